@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Runs every test of both builds: the native Linux tests, the foundation library's thread and
+# logger tests under ThreadSanitizer, and the Windows build's tests under Wine. Sets up the
+# machine and builds first (both idempotent).
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup.sh" || exit 1
+"$root/scripts/build.sh" linux windows tsan || exit 1
+
+status=0
+summary=()
+run_ctest() {
+  local tree=$1; shift
+  local log=$root/build/$tree/test-output.log
+  echo "== testing $tree"
+  (cd "$root/build/$tree" && ctest --output-on-failure "$@") 2>&1 | tee "$log" | grep -E '^ *[0-9]+/[0-9]+ Test|tests passed|FAILED|Failure' || true
+  [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+  local cases
+  cases=$(grep -h -E '^\[==========\] [0-9]+ tests? from .* ran' "$root/build/$tree/Testing/Temporary/LastTest.log" 2>/dev/null \
+          | awk '{s += $2} END {print s + 0}')
+  summary+=("$tree: $cases test cases")
+}
+
+run_ctest linux -j2
+# Thread and logger tests under ThreadSanitizer (setarch -R: TSan needs the fixed memory layout).
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_ctest tsan -j2 -R 'tw(thread|messageloop|lock|log)_test'
+run_ctest windows -j2
+
+printf '%s\n' "${summary[@]}"
+[ $status -eq 0 ] && echo "all tests passed" || echo "SOME TESTS FAILED"
+exit $status

@@ -1,0 +1,50 @@
+#include "testsupport.h"
+
+#include "twfile.h"
+#include "twpath.h"
+
+#include <chrono>
+#include <thread>
+
+namespace testsupport
+{
+std::wstring join (const std::wstring& folder, const std::wstring& name)
+{
+    return folder + kTwPathSeparator + name;
+}
+
+std::wstring TempDir::operator/ (const std::wstring& relative) const
+{
+    return join (path_, relative);
+}
+
+TempDir::~TempDir()
+{
+    shellDeletePath (path_);
+}
+
+bool writeFile (const std::wstring& path, const std::string& bytes)
+{
+    TwFile file (path);
+    if (! file.open (TwFile::kRead | TwFile::kWrite | TwFile::kTruncate))
+        return false;
+    return file.write (bytes.data(), static_cast<int64_t> (bytes.size())) == static_cast<int64_t> (bytes.size());
+}
+
+bool waitForFile (const std::wstring& path, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        if (pathExists (path) && ! readFile (path).empty())
+            return true;
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    }
+    return false;
+}
+
+std::wstring helperProgram (const std::wstring& name)
+{
+    return join (programFolder(), name + executableSuffix());
+}
+} // namespace testsupport

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Helpers shared by the tests: scratch folders, whole-file reads and writes, environment
+// variables, and child processes that are waited for.
+namespace testsupport
+{
+// A fresh folder under the temporary folder, deleted with its content when destroyed.
+class TempDir
+{
+public:
+    TempDir();
+    ~TempDir();
+
+    TempDir (const TempDir&) = delete;
+    TempDir& operator= (const TempDir&) = delete;
+
+    const std::wstring& path() const { return path_; }
+    // path() + separator + relative
+    std::wstring operator/ (const std::wstring& relative) const;
+
+private:
+    std::wstring path_;
+};
+
+std::wstring join (const std::wstring& folder, const std::wstring& name);
+
+bool writeFile (const std::wstring& path, const std::string& bytes);
+std::string readFile (const std::wstring& path);
+bool copyFile (const std::wstring& from, const std::wstring& to);
+
+void setEnvironment (const std::string& name, const std::wstring& value);
+
+// The folder of the running test program; helper programs are built beside it.
+std::wstring programFolder();
+// A helper program's full path: programFolder() + name + the platform's executable suffix.
+std::wstring helperProgram (const std::wstring& name);
+std::wstring executableSuffix();
+
+// Runs a program and waits for it; returns its exit code, or -1 if it could not be started.
+// Arguments are passed as a command line (quoted with double quotes where needed).
+int runAndWait (const std::wstring& program, const std::wstring& arguments);
+
+// Polls until the file exists (and is not empty) or the timeout passes.
+bool waitForFile (const std::wstring& path, int timeoutMs);
+
+uint32_t processId();
+} // namespace testsupport

@@ -1,0 +1,95 @@
+#include "testsupport.h"
+
+#include "twstring.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace testsupport
+{
+TempDir::TempDir()
+{
+    const char* tmp = std::getenv ("TMPDIR");
+    std::string pattern = std::string (tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") + "/twtest-XXXXXX";
+    std::vector<char> buffer (pattern.begin(), pattern.end());
+    buffer.push_back ('\0');
+    if (mkdtemp (buffer.data()) == nullptr)
+        std::abort();
+    path_ = utf8ToWide (buffer.data());
+}
+
+std::string readFile (const std::wstring& path)
+{
+    std::ifstream in (toUtf8 (path), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+bool copyFile (const std::wstring& from, const std::wstring& to)
+{
+    std::ifstream in (toUtf8 (from), std::ios::binary);
+    std::ofstream out (toUtf8 (to), std::ios::binary | std::ios::trunc);
+    if (! in || ! out)
+        return false;
+    out << in.rdbuf();
+    out.close();
+    struct stat info {};
+    if (stat (toUtf8 (from).c_str(), &info) == 0)
+        chmod (toUtf8 (to).c_str(), info.st_mode & 07777);
+    return static_cast<bool> (out);
+}
+
+void setEnvironment (const std::string& name, const std::wstring& value)
+{
+    setenv (name.c_str(), toUtf8 (value).c_str(), 1);
+}
+
+std::wstring programFolder()
+{
+    char buffer[4096] = {};
+    const ssize_t length = readlink ("/proc/self/exe", buffer, sizeof (buffer) - 1);
+    std::string path (buffer, length > 0 ? static_cast<size_t> (length) : 0);
+    return utf8ToWide (path.substr (0, path.rfind ('/')));
+}
+
+std::wstring executableSuffix()
+{
+    return L"";
+}
+
+int runAndWait (const std::wstring& program, const std::wstring& arguments)
+{
+    // Blank-separated arguments; the tests pass no quoting.
+    std::vector<std::string> list { toUtf8 (program) };
+    std::istringstream words (toUtf8 (arguments));
+    for (std::string word; words >> word;)
+        list.push_back (word);
+    std::vector<char*> argv;
+    for (auto& item : list)
+        argv.push_back (item.data());
+    argv.push_back (nullptr);
+
+    pid_t child = 0;
+    if (posix_spawn (&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    if (waitpid (child, &status, 0) != child)
+        return -1;
+    return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+}
+
+uint32_t processId()
+{
+    return static_cast<uint32_t> (getpid());
+}
+} // namespace testsupport

@@ -1,0 +1,91 @@
+#include "testsupport.h"
+
+#include "twpath.h"
+#include "twstring.h"
+
+#include <vector>
+#include <windows.h>
+
+namespace testsupport
+{
+TempDir::TempDir()
+{
+    wchar_t folder[MAX_PATH] = {};
+    GetTempPathW (MAX_PATH, folder);
+    static LONG counter = 0;
+    const LONG number = InterlockedIncrement (&counter);
+    std::wstring base = folder;
+    if (! base.empty() && base.back() == L'\\')
+        base.pop_back();
+    for (int attempt = 0;; ++attempt)
+    {
+        path_ = base + L"\\twtest-" + std::to_wstring (GetCurrentProcessId()) + L"-" + std::to_wstring (number) + L"-"
+                + std::to_wstring (attempt);
+        if (CreateDirectoryW (path_.c_str(), nullptr))
+            break;
+    }
+}
+
+std::string readFile (const std::wstring& path)
+{
+    const HANDLE file = CreateFileW (path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return {};
+    std::string bytes;
+    char buffer[65536];
+    DWORD done = 0;
+    while (ReadFile (file, buffer, sizeof (buffer), &done, nullptr) && done > 0)
+        bytes.append (buffer, done);
+    CloseHandle (file);
+    return bytes;
+}
+
+bool copyFile (const std::wstring& from, const std::wstring& to)
+{
+    return CopyFileW (from.c_str(), to.c_str(), FALSE) != FALSE;
+}
+
+void setEnvironment (const std::string& name, const std::wstring& value)
+{
+    SetEnvironmentVariableW (toWide (name).c_str(), value.c_str());
+}
+
+std::wstring programFolder()
+{
+    wchar_t buffer[MAX_PATH] = {};
+    GetModuleFileNameW (nullptr, buffer, MAX_PATH);
+    std::wstring path (buffer);
+    return path.substr (0, path.rfind (L'\\'));
+}
+
+std::wstring executableSuffix()
+{
+    return L".exe";
+}
+
+int runAndWait (const std::wstring& program, const std::wstring& arguments)
+{
+    std::wstring commandLine = L"\"" + program + L"\" " + arguments;
+    std::vector<wchar_t> buffer (commandLine.begin(), commandLine.end());
+    buffer.push_back (L'\0');
+
+    STARTUPINFOW startup {};
+    startup.cb = sizeof (startup);
+    PROCESS_INFORMATION process {};
+    if (! CreateProcessW (program.c_str(), buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return -1;
+
+    WaitForSingleObject (process.hProcess, INFINITE);
+    DWORD exitCode = 0;
+    GetExitCodeProcess (process.hProcess, &exitCode);
+    CloseHandle (process.hThread);
+    CloseHandle (process.hProcess);
+    return static_cast<int> (exitCode);
+}
+
+uint32_t processId()
+{
+    return GetCurrentProcessId();
+}
+} // namespace testsupport

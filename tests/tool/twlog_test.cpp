@@ -1,0 +1,222 @@
+#include "twlog.h"
+
+#include "testsupport.h"
+#include "twpath.h"
+#include "twstring.h"
+
+#include <gtest/gtest.h>
+#include <map>
+#include <regex>
+
+using testsupport::TempDir;
+
+namespace
+{
+const std::string kTimestamp = R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d:\d{3})";
+
+// Runs copies of the logging probe under a name of their own, with the per-user data folder in
+// a scratch folder (Linux) or in the test prefix's profile (Windows), and reads the log back.
+class LogRun
+{
+public:
+    LogRun()
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        name_ = utf8ToWide (std::string ("probe_") + info->name() + "_" + std::to_string (testsupport::processId()));
+#if defined(_WIN32)
+        dataFolder_ = userDataPath();
+#else
+        const std::wstring dataHome = scratch_ / L"data";
+        ensureDirectory (dataHome);
+        testsupport::setEnvironment ("XDG_DATA_HOME", dataHome);
+        dataFolder_ = testsupport::join (testsupport::join (dataHome, L"Brannock"), L"Pluvex");
+#endif
+        logFolder_ = testsupport::join (dataFolder_, L"log");
+        logFile_ = testsupport::join (logFolder_, name_ + L".log");
+        probe_ = scratch_ / (name_ + testsupport::executableSuffix());
+        EXPECT_TRUE (testsupport::copyFile (testsupport::helperProgram (L"twlog_probe"), probe_));
+    }
+
+    ~LogRun()
+    {
+        TwFile::remove (logFile_);
+        TwFile::remove (backupFile());
+    }
+
+    int run (const std::wstring& arguments) { return testsupport::runAndWait (probe_, arguments); }
+
+    std::string log() const { return testsupport::readFile (logFile_); }
+
+    std::vector<std::string> lines() const
+    {
+        std::vector<std::string> result;
+        const std::string text = log();
+        size_t start = 0;
+        for (size_t end; (end = text.find ("\r\n", start)) != std::string::npos; start = end + 2)
+            result.push_back (text.substr (start, end - start));
+        EXPECT_EQ (start, text.size()) << "the log ends with an unfinished line";
+        return result;
+    }
+
+    const std::wstring& dataFolder() const { return dataFolder_; }
+    const std::wstring& logFolder() const { return logFolder_; }
+    const std::wstring& logFile() const { return logFile_; }
+    std::wstring backupFile() const { return logFile_ + L".bak"; }
+
+private:
+    TempDir scratch_;
+    std::wstring name_;
+    std::wstring dataFolder_;
+    std::wstring logFolder_;
+    std::wstring logFile_;
+    std::wstring probe_;
+};
+
+bool matches (const std::string& line, const std::string& pattern)
+{
+    return std::regex_match (line, std::regex (pattern));
+}
+} // namespace
+
+TEST (TwLog, ARunWithoutStatementsLeavesNoFileAndNoFolder)
+{
+    LogRun run;
+    ASSERT_EQ (run.run (L"none"), 0);
+    EXPECT_FALSE (pathExists (run.logFile()));
+#if ! defined(_WIN32) // the Windows test prefix's data folder is shared by every test
+    EXPECT_FALSE (pathExists (run.dataFolder()));
+#endif
+}
+
+TEST (TwLog, WritesStartEntriesAndEndInTheLineFormat)
+{
+    LogRun run;
+    ASSERT_EQ (run.run (L"lines 3"), 0);
+    const auto lines = run.lines();
+    ASSERT_EQ (lines.size(), 5u) << run.log();
+
+    EXPECT_TRUE (matches (lines[0], kTimestamp + R"( mod:Dellmoor,file:.*twlog\.cpp,function:TwLog::start,line:\d+,log:Start\.\.\.)")) << lines[0];
+    for (int i = 0; i < 3; ++i)
+    {
+        const std::string message = "line " + std::to_string (i) + " \xe4\xb8\xad\xe6\x96\x87 narrow, last error is 5";
+        EXPECT_TRUE (matches (lines[static_cast<size_t> (i) + 1],
+                              kTimestamp + R"( mod:Launcher,file:.*twlog_probe\.cpp,function:ProbeReporter::report,line:\d+,log:)" + message))
+            << lines[static_cast<size_t> (i) + 1];
+    }
+    EXPECT_TRUE (matches (lines[4], kTimestamp + " End\\.\\.")) << lines[4];
+}
+
+TEST (TwLog, TwoRunsAppendToTheSameFile)
+{
+    LogRun run;
+    ASSERT_EQ (run.run (L"lines 1"), 0);
+    ASSERT_EQ (run.run (L"lines 2"), 0);
+    const auto lines = run.lines();
+    ASSERT_EQ (lines.size(), 7u) << run.log();
+    for (size_t start : { size_t (0), size_t (3) })
+        EXPECT_NE (lines[start].find ("log:Start..."), std::string::npos) << lines[start];
+    EXPECT_TRUE (matches (lines[2], kTimestamp + " End\\.\\."));
+    EXPECT_TRUE (matches (lines[6], kTimestamp + " End\\.\\."));
+}
+
+TEST (TwLog, ALogAboveTheLimitAtStartIsMovedToTheBackup)
+{
+    const struct { int64_t size; bool rotated; } cases[] = {
+        { TwLog::kLogRotateSize, false },
+        { TwLog::kLogRotateSize + 1, true },
+    };
+    for (const auto& c : cases)
+    {
+        LogRun run;
+        ASSERT_EQ (ensureDirectory (run.logFolder()), 0);
+        const std::string old (static_cast<size_t> (c.size), 'a');
+        ASSERT_TRUE (testsupport::writeFile (run.logFile(), old));
+        ASSERT_TRUE (testsupport::writeFile (run.backupFile(), "older backup"));
+
+        ASSERT_EQ (run.run (L"lines 1"), 0);
+        const std::string log = run.log();
+        if (c.rotated)
+        {
+            EXPECT_EQ (testsupport::readFile (run.backupFile()), old);
+            EXPECT_EQ (run.lines().size(), 3u);
+            EXPECT_NE (log.find ("log:Start..."), std::string::npos);
+        }
+        else
+        {
+            EXPECT_EQ (testsupport::readFile (run.backupFile()), "older backup");
+            EXPECT_EQ (log.compare (0, old.size(), old), 0);
+            EXPECT_NE (log.find ("log:Start...", old.size()), std::string::npos);
+        }
+    }
+}
+
+TEST (TwLog, ALogGrownPastTheLimitDuringARunIsEmptiedWithoutBackup)
+{
+    LogRun run;
+    ASSERT_EQ (run.run (L"grow"), 0);
+    const auto lines = run.lines();
+    ASSERT_EQ (lines.size(), 2u) << run.log().size();
+    EXPECT_NE (lines[0].find ("log:after growth"), std::string::npos) << lines[0];
+    EXPECT_TRUE (matches (lines[1], kTimestamp + " End\\.\\."));
+    EXPECT_FALSE (pathExists (run.backupFile()));
+}
+
+TEST (TwLog, LongFieldsAreCut)
+{
+    LogRun run;
+    ASSERT_EQ (run.run (L"fields"), 0);
+    const auto lines = run.lines();
+    ASSERT_EQ (lines.size(), 3u);
+    const std::string header = " mod:" + std::string (63, 'm') + ",file:" + std::string (127, 'f') + ",function:"
+                               + std::string (127, 'g') + ",line:77,log:cut";
+    EXPECT_TRUE (matches (lines[1], kTimestamp + header)) << lines[1];
+}
+
+TEST (TwLog, AStatementAfterShutdownBeganWritesNothing)
+{
+    LogRun run;
+    ASSERT_EQ (run.run (L"after-stop"), 0);
+    const std::string log = run.log();
+    EXPECT_NE (log.find ("log:before stop"), std::string::npos);
+    EXPECT_EQ (log.find ("after stop"), std::string::npos);
+    const auto lines = run.lines();
+    ASSERT_FALSE (lines.empty());
+    EXPECT_TRUE (matches (lines.back(), kTimestamp + " End\\.\\."));
+}
+
+TEST (TwLog, StatementsFromSeveralThreadsKeepEachThreadsOrder)
+{
+    LogRun run;
+    ASSERT_EQ (run.run (L"threads 4 300"), 0);
+    const auto lines = run.lines();
+    ASSERT_EQ (lines.size(), 4u * 300u + 2u);
+
+    std::map<int, int> next;
+    const std::regex entry (R"(.*,log:t(\d+) (\d+))");
+    for (size_t i = 1; i + 1 < lines.size(); ++i)
+    {
+        std::smatch match;
+        ASSERT_TRUE (std::regex_match (lines[i], match, entry)) << lines[i];
+        const int thread = std::stoi (match[1]);
+        EXPECT_EQ (std::stoi (match[2]), next[thread]++) << "thread " << thread;
+    }
+    EXPECT_EQ (next.size(), 4u);
+}
+
+TEST (TwLog, FunctionNamesAreTakenFromTheSignature)
+{
+    const struct { const char* signature; const char* name; } cases[] = {
+        { "void TwLog::start()", "TwLog::start" },
+        { "int main(int, char**)", "main" },
+        { "Foo::Foo()", "Foo::Foo" },
+        { "std::vector<std::pair<int, int> > ns::Cls::items(int) const", "ns::Cls::items" },
+        { "ns::Cls::run()::<lambda()>", "ns::Cls::run" },
+        { "TwLog::start", "TwLog::start" },
+    };
+    for (const auto& c : cases)
+    {
+        char out[128];
+        twFunctionName (c.signature, out, sizeof (out));
+        EXPECT_STREQ (out, c.name) << c.signature;
+    }
+}

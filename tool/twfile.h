@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// A file opened by path, always shared for reading and writing; owns its handle.
+class TwFile
+{
+public:
+    enum Mode : uint32_t
+    {
+        kRead = 1,
+        kWrite = 2,    // creates the file if missing; without it only an existing file opens
+        kAppend = 4,   // position at the end after opening
+        kTruncate = 8, // length 0 after opening
+    };
+
+    explicit TwFile (std::wstring path);
+    ~TwFile();
+
+    TwFile (const TwFile&) = delete;
+    TwFile& operator= (const TwFile&) = delete;
+
+    bool open (uint32_t mode);
+    void close();
+    bool isOpen() const;
+
+    // Size of the file at the path, read from its attributes (not through the handle); -1 on failure.
+    int64_t size() const;
+
+    // Sets the length; the position becomes the smaller of the old position and the new length.
+    bool setLength (int64_t length);
+
+    // Writes at the current position in chunks of at most 32 MiB. Returns the bytes written, or -1
+    // if nothing could be written at all.
+    int64_t write (const void* data, int64_t count);
+
+    const std::wstring& path() const { return path_; }
+
+    static bool remove (const std::wstring& path);
+    static bool rename (const std::wstring& from, const std::wstring& to);
+
+    static constexpr int64_t kMaxChunk = 32 * 1024 * 1024;
+
+private:
+    struct Native;
+
+    std::wstring path_;
+    std::unique_ptr<Native> native_;
+};

@@ -1,0 +1,11 @@
+#include "twpath.h"
+
+std::wstring userDataPath()
+{
+    std::wstring path = localAppDataPath();
+    path += kTwPathSeparator;
+    path += L"Brannock";
+    path += kTwPathSeparator;
+    path += L"Pluvex";
+    return path;
+}

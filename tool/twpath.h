@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The platform's path separator; every path algorithm is written once around it.
+#if defined(_WIN32)
+constexpr wchar_t kTwPathSeparator = L'\\';
+#else
+constexpr wchar_t kTwPathSeparator = L'/';
+#endif
+
+// File name of the running executable (what follows the last separator of its full path).
+std::wstring moduleFileName();
+
+// The user's local application-data folder, created if missing; no trailing separator. Empty if
+// the platform cannot supply it.
+std::wstring localAppDataPath();
+
+// localAppDataPath() + "\Brannock\Pluvex": the installer's per-user data folder (not created here).
+std::wstring userDataPath();
+
+// True if the path names an existing file or directory.
+bool pathExists (const std::wstring& path);
+
+// Creates the directory and its missing parents (a trailing separator is allowed). Returns 1 if
+// the path already existed, 0 when created, otherwise the platform's error code.
+int ensureDirectory (const std::wstring& path);
+
+// Deletes a file or a whole directory tree, silently; failures are not reported.
+void shellDeletePath (const std::wstring& path);
+
+// Adds the sizes of all files below the directory, recursively, to size. A missing directory
+// adds nothing; an error on one entry is written to standard output and the walk goes on.
+void directorySize (const std::wstring& path, uint64_t& size);

@@ -1,0 +1,139 @@
+#include "twpath.h"
+
+#include "twstring.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <exception>
+#include <ftw.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace
+{
+std::string narrow (const std::wstring& path)
+{
+    return toUtf8 (path);
+}
+
+std::wstring homeFolder()
+{
+    if (const char* home = std::getenv ("HOME"); home != nullptr && home[0] == '/')
+        return utf8ToWide (home);
+    if (const passwd* user = getpwuid (getuid()); user != nullptr && user->pw_dir != nullptr)
+        return utf8ToWide (user->pw_dir);
+    return {};
+}
+
+int makeDirectories (const std::string& path)
+{
+    std::string partial;
+    size_t position = 0;
+    while (position != std::string::npos)
+    {
+        position = path.find ('/', position + 1);
+        partial = path.substr (0, position);
+        if (partial.empty())
+            continue;
+        if (mkdir (partial.c_str(), 0755) != 0 && errno != EEXIST)
+            return errno;
+    }
+    struct stat info {};
+    if (stat (path.c_str(), &info) != 0)
+        return errno;
+    return S_ISDIR (info.st_mode) ? 0 : ENOTDIR;
+}
+
+int removeEntry (const char* path, const struct stat*, int, FTW*)
+{
+    ::remove (path);
+    return 0; // keep going; failures are not reported
+}
+} // namespace
+
+std::wstring moduleFileName()
+{
+    char buffer[4096] = {};
+    const ssize_t length = readlink ("/proc/self/exe", buffer, sizeof (buffer) - 1);
+    const std::wstring path = length > 0 ? utf8ToWide (buffer, static_cast<int> (length)) : std::wstring();
+    const size_t separator = path.rfind (L'/');
+    return separator == std::wstring::npos ? path : path.substr (separator + 1);
+}
+
+std::wstring localAppDataPath()
+{
+    std::wstring path;
+    if (const char* dataHome = std::getenv ("XDG_DATA_HOME"); dataHome != nullptr && dataHome[0] == '/')
+        path = utf8ToWide (dataHome);
+    else if (const std::wstring home = homeFolder(); ! home.empty())
+        path = home + L"/.local/share";
+    else
+        return {};
+
+    while (path.size() > 1 && path.back() == L'/')
+        path.pop_back();
+    if (makeDirectories (narrow (path)) != 0)
+        return {};
+    return path;
+}
+
+bool pathExists (const std::wstring& path)
+{
+    struct stat info {};
+    return ! path.empty() && stat (narrow (path).c_str(), &info) == 0;
+}
+
+int ensureDirectory (const std::wstring& path)
+{
+    if (pathExists (path))
+        return 1;
+    if (path.empty())
+        return ENOENT;
+    return makeDirectories (narrow (path));
+}
+
+void shellDeletePath (const std::wstring& path)
+{
+    if (path.empty())
+        return;
+    // Depth first, never following links out of the tree.
+    nftw (narrow (path).c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+void directorySize (const std::wstring& path, uint64_t& size)
+{
+    if (! pathExists (path))
+        return;
+
+    const std::string folder = narrow (path);
+    DIR* directory = opendir (folder.c_str());
+    if (directory == nullptr)
+        return;
+
+    while (const dirent* entry = readdir (directory))
+    {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        try
+        {
+            const std::string child = folder + "/" + name;
+            struct stat info {};
+            if (lstat (child.c_str(), &info) != 0)
+                throw std::system_error (errno, std::generic_category(), child);
+            if (S_ISDIR (info.st_mode))
+                directorySize (utf8ToWide (child), size);
+            else if (S_ISREG (info.st_mode))
+                size += static_cast<uint64_t> (info.st_size);
+        }
+        catch (const std::exception& error)
+        {
+            std::printf ("%s\n", error.what());
+        }
+    }
+    closedir (directory);
+}
