@@ -20,6 +20,12 @@ unset DISPLAY WAYLAND_DISPLAY
     wineserver -w
     touch "$WINEPREFIX/.tw-ready"
   fi
+  # Keep one server alive between the many short test programs instead of starting one for
+  # each. Wine's own background processes are started here, away from the caller's output:
+  # otherwise they would hold it open until the server ends.
+  if wineserver -p30 </dev/null >/dev/null 2>&1 9>&-; then
+    wine cmd /c exit </dev/null >/dev/null 2>&1 9>&-
+  fi
 ) 9>"$dir/.prefix-lock"
 
 exec wine "$@"

@@ -207,8 +207,11 @@ void TwLog::writerMain()
     for (;;)
     {
         wakeEvent_.wait (kWakeIntervalMs);
+        // The flag is read before the batch is taken, so every entry queued before the stop
+        // began is in the last batch.
+        const bool stopping = logStopped;
         writeBatch();
-        if (logStopped)
+        if (stopping)
         {
             writeEndRecord();
             break;

@@ -22,7 +22,9 @@ Report launchProbe (const TempDir& scratch, const std::wstring& folder, const st
     ensureDirectory (folder);
     EXPECT_TRUE (pathExists (folder));
     const std::wstring probe = testsupport::join (folder, L"probe" + testsupport::executableSuffix());
-    EXPECT_TRUE (testsupport::copyFile (testsupport::helperProgram (L"args_probe"), probe));
+    // The copy of an earlier case may still be exiting: a running program cannot be replaced.
+    if (! pathExists (probe))
+        EXPECT_TRUE (testsupport::copyFile (testsupport::helperProgram (L"args_probe"), probe));
 
     const std::wstring out = scratch / L"report.txt";
     shellDeletePath (out);
