@@ -7,7 +7,8 @@ endif()
 set(TW_LZMA_FILES
   7zArcIn.c 7zDec.c 7zStream.c 7zBuf.c 7zCrc.c 7zCrcOpt.c
   LzmaDec.c Lzma2Dec.c Bcj2.c Bra.c Bra86.c Delta.c CpuArch.c
-  Ppmd7.c Ppmd7Dec.c)
+  Ppmd7.c Ppmd7Dec.c
+  7zAlloc.c 7zFile.c)
 list(TRANSFORM TW_LZMA_FILES PREPEND "${TW_LZMA_DIR}/")
 
 add_library(lzma_sdk STATIC ${TW_LZMA_FILES})

@@ -24,8 +24,8 @@ packages=(
   googletest libgtest-dev libsqlite3-dev sqlite3
   wine wine64 xvfb xauth openbox xdotool imagemagick x11-utils
   fonts-wqy-microhei fontconfig
-  # payload packing and the extraction speed reference
-  7zip
+  # payload packing and the extraction speed reference; the artwork script
+  7zip python3 python3-pil fonts-dejavu-core
 )
 
 have_all_packages() {

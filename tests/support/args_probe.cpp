@@ -1,9 +1,12 @@
 // Writes how it was started (its command line and working directory, in UTF-8, one per line) to
-// the file named by TW_PROBE_OUT. The file appears complete or not at all.
+// the file named by TW_PROBE_OUT. The file appears complete or not at all. With TW_PROBE_SLEEP_MS
+// it then keeps running that many milliseconds.
 #include "twfile.h"
 #include "twstring.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <string>
 
 #if defined(_WIN32)
@@ -42,5 +45,11 @@ int main (int argc, char** argv)
             return 3;
         file.write (report.data(), static_cast<int64_t> (report.size()));
     }
-    return TwFile::rename (partial, target) ? 0 : 4;
+    if (! TwFile::rename (partial, target))
+        return 4;
+
+    // Asked to, it stays running for a while, as a program in use.
+    if (const char* sleep = std::getenv ("TW_PROBE_SLEEP_MS"))
+        std::this_thread::sleep_for (std::chrono::milliseconds (std::atoi (sleep)));
+    return 0;
 }

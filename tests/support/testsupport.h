@@ -47,4 +47,12 @@ int runAndWait (const std::wstring& program, const std::wstring& arguments);
 bool waitForFile (const std::wstring& path, int timeoutMs);
 
 uint32_t processId();
+
+// A child process started without waiting; waitForProcess() waits for its end.
+struct ChildProcess
+{
+    intptr_t id = 0;
+};
+ChildProcess startProcess (const std::wstring& program, const std::wstring& arguments = L"");
+int waitForProcess (ChildProcess& child);
 } // namespace testsupport

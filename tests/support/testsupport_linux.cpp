@@ -69,6 +69,12 @@ std::wstring executableSuffix()
 
 int runAndWait (const std::wstring& program, const std::wstring& arguments)
 {
+    ChildProcess child = startProcess (program, arguments);
+    return waitForProcess (child);
+}
+
+ChildProcess startProcess (const std::wstring& program, const std::wstring& arguments)
+{
     // Blank-separated arguments; the tests pass no quoting.
     std::vector<std::string> list { toUtf8 (program) };
     std::istringstream words (toUtf8 (arguments));
@@ -81,9 +87,18 @@ int runAndWait (const std::wstring& program, const std::wstring& arguments)
 
     pid_t child = 0;
     if (posix_spawn (&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return {};
+    return { child };
+}
+
+int waitForProcess (ChildProcess& child)
+{
+    if (child.id == 0)
         return -1;
     int status = 0;
-    if (waitpid (child, &status, 0) != child)
+    const bool waited = waitpid (static_cast<pid_t> (child.id), &status, 0) == static_cast<pid_t> (child.id);
+    child.id = 0;
+    if (! waited)
         return -1;
     return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
 }

@@ -66,21 +66,34 @@ std::wstring executableSuffix()
 
 int runAndWait (const std::wstring& program, const std::wstring& arguments)
 {
+    ChildProcess child = startProcess (program, arguments);
+    return waitForProcess (child);
+}
+
+ChildProcess startProcess (const std::wstring& program, const std::wstring& arguments)
+{
     std::wstring commandLine = L"\"" + program + L"\" " + arguments;
     std::vector<wchar_t> buffer (commandLine.begin(), commandLine.end());
     buffer.push_back (L'\0');
-
     STARTUPINFOW startup {};
     startup.cb = sizeof (startup);
     PROCESS_INFORMATION process {};
     if (! CreateProcessW (program.c_str(), buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        return -1;
-
-    WaitForSingleObject (process.hProcess, INFINITE);
-    DWORD exitCode = 0;
-    GetExitCodeProcess (process.hProcess, &exitCode);
+        return {};
     CloseHandle (process.hThread);
-    CloseHandle (process.hProcess);
+    return { reinterpret_cast<intptr_t> (process.hProcess) };
+}
+
+int waitForProcess (ChildProcess& child)
+{
+    if (child.id == 0)
+        return -1;
+    const HANDLE process = reinterpret_cast<HANDLE> (child.id);
+    WaitForSingleObject (process, INFINITE);
+    DWORD exitCode = 0;
+    GetExitCodeProcess (process, &exitCode);
+    CloseHandle (process);
+    child.id = 0;
     return static_cast<int> (exitCode);
 }
 

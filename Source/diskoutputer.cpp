@@ -1,0 +1,157 @@
+#include "diskoutputer.h"
+
+#include "entryfile.h"
+#include "fileops.h"
+#include "installer.h"
+#include "twlog.h"
+#include "twpath.h"
+
+#include <algorithm>
+
+namespace
+{
+constexpr int kEntryRetries = 5;
+
+bool equalsAsciiIgnoringCase (const std::wstring& text, const wchar_t* word)
+{
+    size_t i = 0;
+    for (; i < text.size() && word[i] != L'\0'; ++i)
+    {
+        const auto lower = [] (wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t> (c - L'A' + L'a') : c; };
+        if (lower (text[i]) != lower (word[i]))
+            return false;
+    }
+    return i == text.size() && word[i] == L'\0';
+}
+
+// The other platform's separator in an archive name means the same as our own.
+std::wstring withNativeSeparators (std::wstring path)
+{
+    if (kTwPathSeparator == L'\\')
+        std::replace (path.begin(), path.end(), L'/', L'\\');
+    return path;
+}
+} // namespace
+
+bool isSafeEntryPath (const std::wstring& path)
+{
+    if (path.empty() || path[0] == L'/' || path[0] == L'\\')
+        return false;
+    if (path.size() >= 2 && path[1] == L':' && ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z')))
+        return false;
+
+    size_t start = 0;
+    while (start <= path.size())
+    {
+        const size_t end = path.find_first_of (L"/\\", start);
+        const std::wstring segment = path.substr (start, end == std::wstring::npos ? std::wstring::npos : end - start);
+        if (segment == L"..")
+            return false;
+        if (end == std::wstring::npos)
+            break;
+        start = end + 1;
+    }
+    return true;
+}
+
+CDiskOutputer::CDiskOutputer (const std::wstring& directory) : baseDir_ (directory)
+{
+    if (baseDir_.empty())
+        return;
+    const wchar_t foreign = kTwPathSeparator == L'\\' ? L'/' : L'\\';
+    std::replace (baseDir_.begin(), baseDir_.end(), foreign, kTwPathSeparator);
+    if (baseDir_.back() != kTwPathSeparator)
+        baseDir_ += kTwPathSeparator;
+}
+
+bool CDiskOutputer::outputEntry (const std::wstring& path, bool isDirectory, const uint8_t* data, const size_t* size)
+{
+    if (! isSafeEntryPath (path))
+        return false;
+
+    std::wstring full;
+    _confirmFilePath (path, full);
+    return writeEntryFile (isDirectory, data, size, full);
+}
+
+void CDiskOutputer::onProgress (uint32_t index, uint32_t total)
+{
+    if (InstallerApp* controller = InstallerApp::instance())
+        controller->notifyExtractionProgress (index, total);
+}
+
+bool CDiskOutputer::_confirmFilePath (const std::wstring& entryPath, std::wstring& fullPath)
+{
+    const size_t separator = entryPath.find (kTwPathSeparator);
+    if (separator == std::wstring::npos)
+    {
+        fullPath = baseDir_ + entryPath;
+    }
+    else
+    {
+        const std::wstring first = entryPath.substr (0, separator);
+        const std::wstring rest = entryPath.substr (separator + 1);
+        if (equalsAsciiIgnoringCase (first, L"AppData"))
+            fullPath = localAppDataPath() + kTwPathSeparator + rest;
+        else if (equalsAsciiIgnoringCase (first, L"TEMP"))
+            fullPath = environmentValue (L"TEMP") + kTwPathSeparator + rest;
+        else
+            fullPath = baseDir_ + entryPath;
+    }
+
+    // The folder is made even when the archive lists no directory entry for it.
+    const std::wstring parent = removeFileSpec (withNativeSeparators (fullPath));
+    if (! parent.empty() && ! pathExists (parent) && createDirectoryTree (parent) != 0)
+    {
+        TwLogStatement ("Launcher", __FILE__, "CDiskOutputer::_confirmFilePath", __LINE__)
+            << L"SHCreateDirectory fail, path is " << parent << twLastError << lastErrorCode();
+    }
+    return false;
+}
+
+int moveAside (const std::wstring& from, const std::wstring& to)
+{
+    if (shellRename (from, to) == 0)
+        return 0;
+    if (movePlainFile (from, to))
+        return 0;
+    const uint32_t error = lastErrorCode();
+    return error != 0 ? static_cast<int> (error) : 1;
+}
+
+bool writeEntryFile (bool isDirectory, const uint8_t* data, const size_t* size, const std::wstring& fullPath)
+{
+    if (isDirectory)
+    {
+        createDirectoryTree (fullPath);
+        return true;
+    }
+
+    const std::wstring old = fullPath + L".old";
+    const auto moveExistingAside = [&] {
+        deletePlainFile (old);
+        moveAside (fullPath, old);
+    };
+
+    EntryFile file;
+    bool opened = file.create (fullPath);
+    for (int retry = 0; ! opened && retry < kEntryRetries; ++retry)
+    {
+        moveExistingAside();
+        opened = file.create (fullPath);
+    }
+    if (! opened)
+        return false;
+
+    bool written = file.writeAll (data, *size);
+    for (int repeat = 0; ! written && repeat < kEntryRetries; ++repeat)
+    {
+        // Start over in a new file under the entry's own name, so that a success always leaves
+        // exactly the entry's bytes there.
+        file.close();
+        moveExistingAside();
+        written = file.create (fullPath) && file.writeAll (data, *size);
+    }
+    file.close();
+    return written;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Receives the entries of an archive as the extraction driver decodes them.
+class IOutputer
+{
+public:
+    virtual bool beginOutput (uint32_t argument) = 0;
+    // One entry: its path inside the archive, whether it is a directory, and its bytes.
+    virtual bool outputEntry (const std::wstring& path, bool isDirectory, const uint8_t* data, const size_t* size) = 0;
+    virtual bool endOutput() = 0;
+    // The entry with this zero-based index of total entries has been handled.
+    virtual void onProgress (uint32_t index, uint32_t total) = 0;
+
+protected:
+    ~IOutputer() = default;
+};
+
+// Writes entries below a base directory. Entries whose first folder is "AppData" or "TEMP" go to
+// the user's local application-data folder or to the TEMP folder instead. Entry names that would
+// leave their target (".." segments, absolute paths, drive letters) fail the entry.
+class CDiskOutputer : public IOutputer
+{
+public:
+    explicit CDiskOutputer (const std::wstring& directory);
+    virtual ~CDiskOutputer() = default;
+
+    CDiskOutputer (const CDiskOutputer&) = delete;
+    CDiskOutputer& operator= (const CDiskOutputer&) = delete;
+
+    bool beginOutput (uint32_t) override { return true; }
+    bool outputEntry (const std::wstring& path, bool isDirectory, const uint8_t* data, const size_t* size) override;
+    bool endOutput() override { return true; }
+    // Reports the progress to the install controller.
+    void onProgress (uint32_t index, uint32_t total) override;
+
+    const std::wstring& baseDir() const { return baseDir_; }
+
+private:
+    // Computes the target of an entry and creates its folder; always returns false.
+    bool _confirmFilePath (const std::wstring& entryPath, std::wstring& fullPath);
+
+    std::wstring baseDir_;
+};
+
+// True if an entry name stays inside the folder it is written to.
+bool isSafeEntryPath (const std::wstring& path);
+
+// Creates a directory entry, or writes a file entry (moving an existing file that cannot be
+// replaced to its name + ".old"; at most five retries of opening and of writing).
+bool writeEntryFile (bool isDirectory, const uint8_t* data, const size_t* size, const std::wstring& fullPath);
+
+// Moves a file aside (shell rename, else a plain move); 0 on success, otherwise an error code.
+int moveAside (const std::wstring& from, const std::wstring& to);

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// A file being written by the extraction: created (or replaced) for writing, shared for reading
+// (Windows: CreateFileW, always create; Linux: open with O_CREAT | O_TRUNC). Written through the
+// LZMA SDK's File_Write in chunks of at most 4 MiB.
+class EntryFile
+{
+public:
+    EntryFile();
+    ~EntryFile();
+
+    EntryFile (const EntryFile&) = delete;
+    EntryFile& operator= (const EntryFile&) = delete;
+
+    bool create (const std::wstring& path);
+    // Writes all bytes from the start of the file; false on an error or a short write.
+    bool writeAll (const void* data, size_t size);
+    void close();
+
+private:
+    struct Native;
+    Native* native_;
+};

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "entryfile.h"
+
+#include "7zFile.h"
+
+struct EntryFile::Native
+{
+    CSzFile file;
+    bool open = false;
+
+    // Platform follow-up once all bytes are written (Linux: the execute permission).
+    void afterWrite (const void* data, size_t size);
+};

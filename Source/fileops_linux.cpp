@@ -1,0 +1,225 @@
+#include "fileops.h"
+
+#include "twpath.h"
+#include "twstring.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+std::string narrow (const std::wstring& path)
+{
+    return toUtf8 (path);
+}
+
+// Files to delete when the process ends.
+struct PendingDeletions
+{
+    std::mutex mutex;
+    std::vector<std::string> paths;
+
+    ~PendingDeletions()
+    {
+        for (const auto& path : paths)
+            unlink (path.c_str());
+    }
+};
+
+PendingDeletions& pendingDeletions()
+{
+    static PendingDeletions pending;
+    return pending;
+}
+
+thread_local int lastError = 0;
+
+bool remember (bool succeeded)
+{
+    if (! succeeded)
+        lastError = errno;
+    return succeeded;
+}
+} // namespace
+
+std::wstring tempFolderPath()
+{
+    const char* folder = std::getenv ("TMPDIR");
+    std::wstring path = utf8ToWide (folder != nullptr && folder[0] == '/' ? folder : "/tmp");
+    if (path.back() != L'/')
+        path += L'/';
+    return path;
+}
+
+std::wstring environmentValue (const std::wstring& name)
+{
+    const char* value = std::getenv (narrow (name).c_str());
+    const std::wstring text = value != nullptr ? utf8ToWide (value) : std::wstring();
+    return text.size() < 260 ? text : std::wstring();
+}
+
+std::wstring programFilesPath()
+{
+    return geteuid() == 0 ? std::wstring (L"/opt") : localAppDataPath();
+}
+
+int createDirectoryTree (const std::wstring& path)
+{
+    if (path.empty() || path[0] != L'/')
+        return EINVAL; // like the shell, only full paths
+    const int result = ensureDirectory (path);
+    return result == 1 ? EEXIST : result;
+}
+
+std::wstring removeFileSpec (const std::wstring& path)
+{
+    std::wstring result = path.substr (0, 259);
+    const size_t separator = result.rfind (L'/');
+    if (separator == std::wstring::npos)
+        return {};
+    if (separator == 0)
+        return L"/";
+    result.erase (separator);
+    return result;
+}
+
+bool deletePlainFile (const std::wstring& path)
+{
+    return remember (unlink (narrow (path).c_str()) == 0);
+}
+
+bool movePlainFile (const std::wstring& from, const std::wstring& to)
+{
+    // Like MoveFileW, an existing destination is not replaced.
+    struct stat info {};
+    if (lstat (narrow (to).c_str(), &info) == 0)
+    {
+        lastError = EEXIST;
+        return false;
+    }
+    return remember (rename (narrow (from).c_str(), narrow (to).c_str()) == 0);
+}
+
+int shellRename (const std::wstring& from, const std::wstring& to)
+{
+    return movePlainFile (from.substr (0, 258), to.substr (0, 258)) ? 0 : lastError;
+}
+
+bool copyPlainFile (const std::wstring& from, const std::wstring& to)
+{
+    const int source = open (narrow (from).c_str(), O_RDONLY | O_CLOEXEC);
+    if (source < 0)
+        return remember (false);
+
+    struct stat info {};
+    fstat (source, &info);
+    const int target = open (narrow (to).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, info.st_mode & 0777);
+    if (target < 0)
+    {
+        remember (false);
+        close (source);
+        return false;
+    }
+
+    bool ok = true;
+    std::vector<char> buffer (1 << 20);
+    for (;;)
+    {
+        const ssize_t got = read (source, buffer.data(), buffer.size());
+        if (got == 0)
+            break;
+        if (got < 0 || write (target, buffer.data(), static_cast<size_t> (got)) != got)
+        {
+            ok = remember (false);
+            break;
+        }
+    }
+    fchmod (target, info.st_mode & 0777);
+    close (source);
+    if (close (target) != 0)
+        ok = remember (false);
+    return ok;
+}
+
+uint32_t lastErrorCode()
+{
+    return static_cast<uint32_t> (lastError);
+}
+
+int32_t tickCount()
+{
+    timespec now {};
+    clock_gettime (CLOCK_MONOTONIC, &now);
+    const uint64_t milliseconds = static_cast<uint64_t> (now.tv_sec) * 1000u + static_cast<uint64_t> (now.tv_nsec / 1000000);
+    return static_cast<int32_t> (static_cast<uint32_t> (milliseconds));
+}
+
+void deleteAtRestart (const std::wstring& path)
+{
+    auto& pending = pendingDeletions();
+    std::lock_guard<std::mutex> guard (pending.mutex);
+    pending.paths.push_back (narrow (path));
+}
+
+FreeSpaceError freeSpaceForCaller (const std::wstring& path, uint64_t& bytes)
+{
+    bytes = 0;
+    struct statvfs volume {};
+    if (statvfs (narrow (path).c_str(), &volume) == 0)
+    {
+        bytes = static_cast<uint64_t> (volume.f_bavail) * volume.f_frsize;
+        return FreeSpaceError::None;
+    }
+    if (errno == ENOENT || errno == ENOTDIR)
+        return FreeSpaceError::PathNotFound;
+    if (errno == ENAMETOOLONG || errno == EINVAL)
+        return FreeSpaceError::InvalidName;
+    return FreeSpaceError::Other;
+}
+
+bool listDirectory (const std::wstring& folder, const std::wstring& pattern,
+                    const std::function<void (const std::wstring& name, bool isDirectory)>& visit)
+{
+    const std::string path = narrow (folder);
+    DIR* directory = opendir (path.c_str());
+    if (directory == nullptr)
+        return remember (false);
+
+    const std::string match = narrow (pattern);
+    errno = 0;
+    while (const dirent* entry = readdir (directory))
+    {
+        if (fnmatch (match.c_str(), entry->d_name, 0) != 0 && std::string (entry->d_name) != "." && std::string (entry->d_name) != "..")
+            continue;
+        bool isDirectory = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN)
+        {
+            struct stat info {};
+            isDirectory = lstat ((path + "/" + entry->d_name).c_str(), &info) == 0 && S_ISDIR (info.st_mode);
+        }
+        visit (utf8ToWide (entry->d_name), isDirectory);
+        errno = 0;
+    }
+    const bool complete = errno == 0;
+    remember (complete);
+    closedir (directory);
+    return complete;
+}
+
+const wchar_t* const kExecutableSuffix = L"";
+
+std::wstring ownExecutablePath()
+{
+    char buffer[4096] = {};
+    const ssize_t length = readlink ("/proc/self/exe", buffer, sizeof (buffer) - 1);
+    return length > 0 ? utf8ToWide (buffer, static_cast<int> (length)) : std::wstring();
+}

@@ -1,0 +1,3 @@
+#include "installerapplication.h"
+
+START_JUCE_APPLICATION (installerApplication)

@@ -1,0 +1,28 @@
+#pragma once
+
+// Finding out whether the installed product runs, and asking it to exit, before its files are
+// replaced. The product is recognised by two named mutexes it holds while running, and is asked to
+// exit through message 0x402 to its tray window.
+
+extern const wchar_t* const kProductMutexFirst;
+extern const wchar_t* const kProductMutexSecond;
+extern const wchar_t* const kProductTrayClass;
+extern const wchar_t* const kProductTrayTitle;
+constexpr unsigned kProductExitMessage = 0x402;
+
+// True on 64-bit Windows (always for a 64-bit build).
+bool is64BitSystem();
+
+// True only while both of the product's mutexes exist.
+bool isProductRunning();
+
+// Posts the exit request to the product's tray window, if there is one, and polls up to three
+// times, 500 ms apart, until the product is gone.
+void askProductToExit();
+
+// Interactive start: refuses 32-bit Windows, asks a running product to exit, and offers
+// Retry/Cancel while it still runs. True to go on with the install.
+bool confirmProductStopped (void* parentWindow);
+
+// Update mode: asks the product to exit without any message. True if it is not running.
+bool tryStopProductSilently();

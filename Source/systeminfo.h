@@ -1,0 +1,5 @@
+#pragma once
+
+// True when the system is 64-bit Windows (Linux: a 64-bit build). A 64-bit process answers true:
+// IsWow64Process reports FALSE for it, yet it can only run on a 64-bit system.
+bool isSixtyFourBitWindows();

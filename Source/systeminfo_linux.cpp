@@ -1,0 +1,6 @@
+#include "systeminfo.h"
+
+bool isSixtyFourBitWindows()
+{
+    return sizeof (void*) == 8;
+}

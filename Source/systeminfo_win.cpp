@@ -1,0 +1,17 @@
+#include "systeminfo.h"
+
+#include <windows.h>
+
+bool isSixtyFourBitWindows()
+{
+    if (sizeof (void*) == 8)
+        return true;
+
+    using IsWow64ProcessFunction = BOOL (WINAPI*) (HANDLE, PBOOL);
+    const auto isWow64Process = reinterpret_cast<IsWow64ProcessFunction> (
+        reinterpret_cast<void*> (GetProcAddress (GetModuleHandleW (L"kernel32"), "IsWow64Process")));
+    if (isWow64Process == nullptr)
+        return false;
+    BOOL wow64 = FALSE;
+    return isWow64Process (GetCurrentProcess(), &wow64) && wow64;
+}

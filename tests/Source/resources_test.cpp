@@ -1,0 +1,47 @@
+#include "resources.h"
+
+#include "pngresource.h"
+#include "testsupport.h"
+
+#include <gtest/gtest.h>
+
+TEST (Resources, LoadsACopyOfTheEmbeddedPayload)
+{
+    const auto payload = loadResource (L"BINARY", 102);
+    ASSERT_TRUE (payload.has_value());
+    const std::string expected = testsupport::readFile (testsupport::join (testsupport::join (testsupport::programFolder(), L"fixtures"), L"tree.7z"));
+    ASSERT_EQ (payload->size, expected.size());
+    EXPECT_EQ (std::string (reinterpret_cast<const char*> (payload->bytes.get()), payload->size), expected);
+}
+
+TEST (Resources, MissingResourcesGiveNothing)
+{
+    EXPECT_FALSE (loadResource (L"BINARY", 999).has_value());
+    EXPECT_FALSE (loadResource (L"PNG", 102).has_value());
+    EXPECT_FALSE (loadPngResource (999).isValid());
+}
+
+TEST (Resources, TheImagesDecodeAtTheirSizes)
+{
+    const struct { int id; int width; int height; } images[] = {
+        { 103, 102, 129 }, { 104, 234, 2 }, { 105, 234, 2 }, { 106, 20, 20 }, { 107, 20, 20 },
+    };
+    for (const auto& image : images)
+    {
+        const juce::Image decoded = loadPngResource (image.id);
+        ASSERT_TRUE (decoded.isValid()) << image.id;
+        EXPECT_EQ (decoded.getWidth(), image.width) << image.id;
+        EXPECT_EQ (decoded.getHeight(), image.height) << image.id;
+    }
+    // The close glyphs: grey and blue crosses on a transparent ground.
+    const juce::Image normal = loadPngResource (106);
+    const juce::Image over = loadPngResource (107);
+    EXPECT_EQ (normal.getPixelAt (0, 0).getAlpha(), 0);
+    const juce::Colour grey = normal.getPixelAt (10, 10);
+    const juce::Colour blue = over.getPixelAt (10, 10);
+    EXPECT_GT (grey.getAlpha(), 128);
+    EXPECT_NEAR (grey.getRed(), grey.getBlue(), 3);
+    EXPECT_GT (blue.getAlpha(), 128);
+    EXPECT_GT (blue.getBlue(), 200);
+    EXPECT_LT (blue.getRed(), 60);
+}
