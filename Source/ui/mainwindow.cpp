@@ -30,6 +30,8 @@ MainWindow::MainWindow (const juce::String& title)
 
     ownedLookAndFeel = std::make_unique<XLookAndFeel>();
     setLookAndFeel (ownedLookAndFeel.get());
+    // Text resolves its typeface through the default look and feel.
+    juce::LookAndFeel::setDefaultLookAndFeel (ownedLookAndFeel.get());
     repainter = makeRepaintWorkaround (*this);
 }
 
@@ -38,6 +40,7 @@ MainWindow::~MainWindow()
     repainter.reset();
     clearContentComponent();
     setLookAndFeel (nullptr);
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     ownedLookAndFeel.reset();
     ownedContent.reset();
 }
