@@ -1,0 +1,57 @@
+# Shared by the end-to-end scripts: a private X display with a window manager, finding and
+# clicking the installer's window, screenshots, and polling.
+
+e2e_fail() { echo "FAIL: $*" >&2; exit 1; }
+e2e_step() { echo "== $*"; }
+
+# Starts Xvfb and openbox on a free display; both end with the script.
+e2e_start_display() {
+  local number
+  for number in $(seq 90 140); do
+    [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ] || break
+  done
+  Xvfb ":$number" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+  E2E_XVFB=$!
+  export DISPLAY=":$number"
+  for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  openbox >/dev/null 2>&1 &
+  E2E_OPENBOX=$!
+  sleep 0.5
+  trap 'e2e_cleanup' EXIT
+}
+
+e2e_cleanup() {
+  [ -n "${E2E_CLEANUP_EXTRA:-}" ] && eval "$E2E_CLEANUP_EXTRA"
+  kill "${E2E_OPENBOX:-}" "${E2E_XVFB:-}" 2>/dev/null || true
+}
+
+# Polls a command until it succeeds or the seconds pass.
+e2e_wait() {
+  local seconds=$1; shift
+  local end=$(( $(date +%s) + seconds ))
+  while [ "$(date +%s)" -lt "$end" ]; do
+    "$@" && return 0
+    sleep 0.2
+  done
+  return 1
+}
+
+e2e_window() { xdotool search --name 'Varnholt1.7.4' 2>/dev/null | head -n 1; }
+e2e_has_window() { [ -n "$(e2e_window)" ]; }
+
+# Clicks a point given in content coordinates (below the 52-pixel title bar).
+e2e_click_content() {
+  local window X Y WIDTH HEIGHT SCREEN
+  window=$(e2e_window)
+  [ -n "$window" ] || e2e_fail "no installer window to click"
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  xdotool mousemove $(( X + $1 )) $(( Y + 52 + $2 )) click 1
+}
+
+# The primary button (install, launch, exit) shares one rectangle: (192, 190, 168, 44).
+e2e_click_primary() { e2e_click_content 276 212; }
+
+e2e_screenshot() {
+  mkdir -p "$E2E_ARTIFACTS"
+  import -window root "$E2E_ARTIFACTS/$1.png"
+}
