@@ -2,21 +2,31 @@
 # Runs a Windows program under Wine in a private prefix (created on first use, kept in the given
 # folder, normally inside the build tree), headless through Wine's null graphics driver, with HOME
 # pointed at a scratch folder so Wine writes nothing into the real home.
-# Usage: wine-run.sh [--dir <folder>] program.exe [arguments...]
+# With --gui the prefix is a second one that draws on $DISPLAY through Wine's X11 driver.
+# Usage: wine-run.sh [--dir <folder>] [--gui] program.exe [arguments...]
 set -u
 dir=$PWD/wine
+gui=
 if [ "${1:-}" = --dir ]; then dir=$2; shift 2; fi
+if [ "${1:-}" = --gui ]; then gui=1; shift; fi
 mkdir -p "$dir/home"
-export WINEPREFIX=$dir/prefix HOME=$dir/home WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX=$dir/prefix${gui:+-gui} HOME=$dir/home WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEARCH=win64
-unset DISPLAY WAYLAND_DISPLAY
+[ -n "$gui" ] || unset DISPLAY WAYLAND_DISPLAY
 
 (
   flock 9
   if [ ! -f "$WINEPREFIX/.tw-ready" ]; then
     rm -rf "$WINEPREFIX"
     wine wineboot -i >/dev/null 2>&1
-    wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+    if [ -n "$gui" ]; then
+      # Windows' Chinese interface font is not part of Wine: draw it with the installed CJK font.
+      for face in "Microsoft YaHei UI" "Microsoft YaHei" "Microsoft Yahei"; do
+        wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /d "WenQuanYi Micro Hei" /f >/dev/null 2>&1
+      done
+    else
+      wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+    fi
     wineserver -w
     touch "$WINEPREFIX/.tw-ready"
   fi
@@ -26,6 +36,6 @@ unset DISPLAY WAYLAND_DISPLAY
   if wineserver -p30 </dev/null >/dev/null 2>&1 9>&-; then
     wine cmd /c exit </dev/null >/dev/null 2>&1 9>&-
   fi
-) 9>"$dir/.prefix-lock"
+) 9>"$dir/.prefix-lock${gui:+-gui}"
 
 exec wine "$@"

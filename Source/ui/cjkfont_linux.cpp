@@ -29,7 +29,7 @@ juce::File chineseFontFile()
 }
 } // namespace
 
-juce::Typeface::Ptr cjkTypeface()
+juce::Typeface::Ptr cjkTypefaceFor (const juce::Font&)
 {
     static const juce::Typeface::Ptr typeface = [] () -> juce::Typeface::Ptr {
         juce::MemoryBlock bytes;

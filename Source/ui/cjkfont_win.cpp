@@ -1,6 +1,10 @@
 #include "cjkfont.h"
 
-juce::Typeface::Ptr cjkTypeface()
+juce::Typeface::Ptr cjkTypefaceFor (const juce::Font& font)
 {
-    return nullptr; // GDI finds "Microsoft YaHei UI" or links a substitute itself
+    if (font.getTypefaceName() != juce::Font::getDefaultSansSerifFontName())
+        return nullptr; // a named face: GDI finds it or links a substitute itself
+    juce::Font yahei (font);
+    yahei.setTypefaceName ("Microsoft Yahei");
+    return juce::Typeface::createSystemTypefaceFor (yahei);
 }

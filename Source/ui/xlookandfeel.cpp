@@ -12,7 +12,7 @@ juce::Button* XLookAndFeel::createDocumentWindowButton (int buttonType)
 
 juce::Typeface::Ptr XLookAndFeel::getTypefaceForFont (const juce::Font& font)
 {
-    if (auto typeface = cjkTypeface())
+    if (auto typeface = cjkTypefaceFor (font))
         return typeface;
     return juce::LookAndFeel_V3::getTypefaceForFont (font);
 }
