@@ -1,0 +1,245 @@
+#include "maincontentcomponent.h"
+
+#include "installer.h"
+#include "installsettings.h"
+#include "mainwindow.h"
+#include "testsupport.h"
+#include "twstring.h"
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace
+{
+juce::String text (const wchar_t* wide)
+{
+    return juce::String::fromUTF8 (toUtf8 (wide).c_str());
+}
+
+// The window as the controller shows it, on a running message manager.
+class MainContent : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        InstallSettings::setAutostart (true);
+        controller = std::make_unique<InstallerApp>();
+        controller->setInstallPath (testsupport::join (scratch.path(), L"Programs"));
+        holder = std::make_unique<MainWindowHolder>();
+        holder->showAndActivate();
+        content = holder->getContent();
+        content->showWelcomeView();
+    }
+
+    void TearDown() override
+    {
+        holder.reset();
+        controller.reset();
+    }
+
+    void runMessages (int milliseconds = 300) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
+
+    juce::Rectangle<int> windowBounds() const { return holder->getWindow()->getBounds(); }
+
+    // Saves what the window shows now as a screenshot artefact, if the tests were told where.
+    void saveSnapshot (const char* name)
+    {
+        const char* folder = std::getenv ("TW_SCREENSHOT_DIR");
+        if (folder == nullptr)
+            return;
+        runMessages (200);
+        const juce::Image image = holder->getWindow()->createComponentSnapshot (holder->getWindow()->getLocalBounds());
+        juce::File target = juce::File (juce::String::fromUTF8 (folder)).getChildFile (juce::String (name) + ".png");
+        target.getParentDirectory().createDirectory();
+        target.deleteFile();
+        juce::FileOutputStream out (target);
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    }
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    testsupport::TempDir scratch;
+    std::unique_ptr<InstallerApp> controller;
+    std::unique_ptr<MainWindowHolder> holder;
+    MainContentComponent* content = nullptr;
+};
+
+int widthOf (const wchar_t* wide)
+{
+    return static_cast<int> (std::ceil (juce::Font ("Microsoft YaHei UI", 14.0f, juce::Font::plain).getStringWidthFloat (text (wide))));
+}
+} // namespace
+
+TEST_F (MainContent, WidgetsSitAtTheirPlaces)
+{
+    const struct { juce::Component* widget; juce::Rectangle<int> bounds; } fixed[] = {
+        { content->getOptionsCaptionLabel(), { 16, 340, 300, 12 } },
+        { content->getInstallDirChooser(), { 16, 358, 518, 28 } },
+        { content->getProgressBar(), { 155, 200, 238, 20 } },
+        { content->getStatusLabel(), { 234, 226, 120, 12 } },
+        { content->getInstallButton(), { 192, 190, 168, 44 } },
+        { content->getExitButton(), { 192, 190, 168, 44 } },
+        { content->getLaunchButton(), { 192, 190, 168, 44 } },
+        { content->getMoreOptionsButton(), { 440, 318, 100, 30 } },
+        { content->getAutostartToggle(), { 16, 388, 80, 28 } },
+    };
+    for (const auto& f : fixed)
+        EXPECT_EQ (f.widget->getBounds(), f.bounds) << f.widget->getName();
+
+    EXPECT_EQ (content->getVersionLabel()->getBounds(), juce::Rectangle<int> (225, 160, widthOf (L"v1.7.4") + 60, 16));
+    EXPECT_EQ (content->getVersionLabel()->getText(), "v1.7.4");
+    const auto agree = content->getAgreeLabel()->getBounds();
+    EXPECT_EQ (agree, juce::Rectangle<int> (199, 256, widthOf (L"我已阅读并同意") + 1, 12));
+    EXPECT_EQ (content->getLicenceLink()->getBounds(), juce::Rectangle<int> (agree.getRight(), 256, widthOf (L"软件许可协议") + 1, 12));
+    EXPECT_EQ (content->getLicenceLink()->getURL().toString (false), kLicencePageUrl);
+    EXPECT_TRUE (juce::String (kLicencePageUrl).endsWith ("/account/privacy_introduce/"));
+}
+
+TEST_F (MainContent, WelcomeViewOpensAndClosesItsOptionsPanel)
+{
+    saveSnapshot ("welcome");
+    EXPECT_EQ (windowBounds().getWidth(), 550);
+    EXPECT_EQ (windowBounds().getHeight(), 410);
+    EXPECT_EQ (content->getHeight(), 356);
+    EXPECT_TRUE (content->getInstallButton()->isVisible());
+    EXPECT_TRUE (content->getAgreeLabel()->isVisible());
+    EXPECT_TRUE (content->getLicenceLink()->isVisible());
+    EXPECT_FALSE (content->getOptionsCaptionLabel()->isVisible());
+    EXPECT_FALSE (content->getAutostartToggle()->isVisible());
+    EXPECT_FALSE (content->getProgressBar()->isVisible());
+    EXPECT_EQ (content->getMoreOptionsButton()->getButtonText(), text (L"更多选项 \u2193"));
+    EXPECT_TRUE (content->getAutostartToggle()->getToggleState());
+
+    content->buttonClicked (content->getMoreOptionsButton());
+    EXPECT_TRUE (content->isOptionsExpanded());
+    EXPECT_EQ (windowBounds().getHeight(), 468);
+    EXPECT_EQ (content->getHeight(), 414);
+    EXPECT_TRUE (content->getOptionsCaptionLabel()->isVisible());
+    EXPECT_EQ (content->getOptionsCaptionLabel()->getText(), text (L"安装目录"));
+    EXPECT_TRUE (content->getInstallDirChooser()->isVisible());
+    EXPECT_TRUE (content->getAutostartToggle()->isVisible());
+    EXPECT_EQ (content->getMoreOptionsButton()->getButtonText(), text (L"更多选项 \u2191"));
+    saveSnapshot ("welcome-expanded");
+
+    content->buttonClicked (content->getMoreOptionsButton());
+    EXPECT_FALSE (content->isOptionsExpanded());
+    EXPECT_EQ (windowBounds().getHeight(), 410);
+}
+
+TEST_F (MainContent, ProgressTexts)
+{
+    content->showInstallingView();
+    EXPECT_EQ (content->getStatusLabel()->getText(), text (L"正在安装"));
+    EXPECT_TRUE (content->getProgressBar()->isVisible());
+    EXPECT_FALSE (content->getInstallButton()->isVisible());
+    EXPECT_FALSE (content->getMoreOptionsButton()->isVisible());
+
+    const struct { bool extract; uint32_t done; uint32_t total; const wchar_t* line; double value; } cases[] = {
+        { true, 0, 0, L"正在解压", 0.0 },
+        { true, 1, 3, L"正在解压（33%）", 0.33 },
+        { true, 0, 62, L"正在解压", 0.0 },
+        { false, 0, 0, L"正在安装", 0.0 },
+        { false, 31, 62, L"正在安装（50%）", 0.5 },
+        { false, 62, 62, L"正在安装（100%）", 1.0 },
+    };
+    for (const auto& c : cases)
+    {
+        if (c.extract)
+            content->showExtractProgress (c.done, c.total);
+        else
+            content->showInstallProgress (c.done, c.total);
+        EXPECT_EQ (content->getStatusLabel()->getText(), text (c.line)) << c.done << "/" << c.total;
+        EXPECT_NEAR (content->getProgressBar()->getValue(), c.value, 0.005) << c.done << "/" << c.total;
+        EXPECT_EQ (content->getStatusLabel()->getBounds(), juce::Rectangle<int> (234, 226, 120, 12));
+    }
+    content->showExtractProgress (1, 3);
+    saveSnapshot ("installing");
+}
+
+TEST_F (MainContent, FinishedAndErrorViewsCentreTheirMessage)
+{
+    content->showInstallingView();
+    content->showFinishedView();
+    content->showSuccessMessage();
+    EXPECT_TRUE (content->getLaunchButton()->isVisible());
+    EXPECT_FALSE (content->getProgressBar()->isVisible());
+    EXPECT_TRUE (content->getStatusLabel()->isVisible());
+    EXPECT_EQ (content->getStatusLabel()->getText(), text (L"安装成功！"));
+    const int successWidth = widthOf (L"安装成功！");
+    EXPECT_EQ (content->getStatusLabel()->getBounds(), juce::Rectangle<int> ((548 - successWidth) / 2, 246, successWidth + 6, 12));
+    saveSnapshot ("finished");
+
+    for (const bool damaged : { true, false })
+    {
+        content->showErrorView();
+        EXPECT_EQ (content->getStatusLabel()->getText(), text (L"发生错误了！"));
+        if (damaged)
+            content->showPackageDamagedMessage();
+        else
+            content->showCopyFailedMessage();
+        const wchar_t* message = damaged ? L"安装包损坏，请重新下载！" : L"复制文件失败，请重启后尝试。";
+        EXPECT_EQ (content->getStatusLabel()->getText(), text (message));
+        EXPECT_EQ (content->getStatusLabel()->getY(), 246);
+        EXPECT_TRUE (content->getExitButton()->isVisible());
+        EXPECT_FALSE (content->getLaunchButton()->isVisible());
+        EXPECT_FALSE (content->getInstallButton()->isVisible());
+        EXPECT_FALSE (content->getProgressBar()->isVisible());
+        if (damaged)
+            saveSnapshot ("error");
+    }
+}
+
+TEST_F (MainContent, RefusedDirectoriesAreReportedInTheOptionsCaption)
+{
+#if defined(_WIN32)
+    const juce::String invalid = "C:\\bad*name";
+#else
+    const juce::String invalid = "relative/folder";
+#endif
+    content->getInstallDirChooser()->setCurrentFile (juce::File::createFileWithoutCheckingPath (invalid), false, juce::dontSendNotification);
+    const InstallStage before = controller->getStage();
+    content->buttonClicked (content->getInstallButton());
+    EXPECT_EQ (content->getOptionsCaptionLabel()->getText(), text (L"安装目录非法，请重新选择！"));
+    EXPECT_TRUE (content->isOptionsExpanded());
+    EXPECT_EQ (content->getMoreOptionsButton()->getButtonText(), text (L"更多选项 \u2191"));
+    EXPECT_EQ (controller->getStage(), before); // no install started
+
+    // Collapsing keeps the message in the hidden caption.
+    content->buttonClicked (content->getMoreOptionsButton());
+    EXPECT_EQ (content->getOptionsCaptionLabel()->getText(), text (L"安装目录非法，请重新选择！"));
+}
+
+TEST_F (MainContent, AChosenDirectoryIsCompletedWithTheProductFolders)
+{
+    const juce::File apps (juce::String::fromUTF8 (toUtf8 (scratch.path()).c_str()));
+    const struct { juce::File chosen; juce::File completed; } cases[] = {
+        { apps.getChildFile ("Apps"), apps.getChildFile ("Apps").getChildFile ("Brannock").getChildFile ("Tarnwick") },
+        { apps.getChildFile ("tarnwick"), apps.getChildFile ("tarnwick").getChildFile ("Brannock").getChildFile ("Tarnwick") },
+        { apps.getChildFile ("Tarnwick"), apps.getChildFile ("Tarnwick") },
+    };
+    for (const auto& c : cases)
+    {
+        content->getInstallDirChooser()->setCurrentFile (c.chosen, false, juce::sendNotificationAsync);
+        runMessages();
+        EXPECT_EQ (content->getInstallDirChooser()->getCurrentFile(), c.completed) << c.chosen.getFullPathName();
+    }
+}
+
+TEST_F (MainContent, TheAutostartToggleWritesTheOption)
+{
+    juce::ToggleButton* toggle = content->getAutostartToggle();
+    for (const bool expected : { false, true })
+    {
+        toggle->setToggleState (! toggle->getToggleState(), juce::dontSendNotification);
+        content->buttonClicked (toggle);
+        EXPECT_EQ (InstallSettings::getAutostart(), expected);
+    }
+}
+
+TEST_F (MainContent, TheCloseButtonDoesNothingWhileDisabled)
+{
+    holder->setCloseButtonEnabled (false);
+    ASSERT_NE (holder->getWindow()->getCloseButton(), nullptr);
+    EXPECT_FALSE (holder->getWindow()->getCloseButton()->isEnabled());
+    holder->getWindow()->closeButtonPressed();
+    EXPECT_NE (holder->getWindow(), nullptr);
+}
