@@ -227,8 +227,15 @@ void InstallerApp::setCloseButtonEnabled (bool enabled)
 }
 
 //==============================================================================
+void InstallerApp::tellListener (InstallReport report, uint32_t done, uint32_t total) const
+{
+    if (reportListener)
+        reportListener (report, done, total);
+}
+
 void InstallerApp::notifyExtractionStarted()
 {
+    tellListener (InstallReport::ExtractionStarted);
     runOnMessageThread ([] {
         auto* controller = instance();
         controller->stage = InstallStage::Extracting;
@@ -239,6 +246,7 @@ void InstallerApp::notifyExtractionStarted()
 
 void InstallerApp::notifyExtractionProgress (uint32_t done, uint32_t total)
 {
+    tellListener (InstallReport::ExtractionProgress, done, total);
     runOnMessageThread ([done, total] {
         if (auto* content = contentOf (instance()->window.get()))
             content->showExtractProgress (done, total);
@@ -247,11 +255,13 @@ void InstallerApp::notifyExtractionProgress (uint32_t done, uint32_t total)
 
 void InstallerApp::notifyExtractionFailed()
 {
+    tellListener (InstallReport::ExtractionFailed);
     runOnMessageThread ([] { instance()->failInstall (&MainContentComponent::showPackageDamagedMessage); });
 }
 
 void InstallerApp::notifyDeploymentStarted()
 {
+    tellListener (InstallReport::DeploymentStarted);
     runOnMessageThread ([] {
         auto* controller = instance();
         controller->stage = InstallStage::Deploying;
@@ -262,6 +272,7 @@ void InstallerApp::notifyDeploymentStarted()
 
 void InstallerApp::notifyDeploymentProgress (uint32_t done, uint32_t total)
 {
+    tellListener (InstallReport::DeploymentProgress, done, total);
     runOnMessageThread ([done, total] {
         if (auto* content = contentOf (instance()->window.get()))
             content->showInstallProgress (done, total);
@@ -270,6 +281,7 @@ void InstallerApp::notifyDeploymentProgress (uint32_t done, uint32_t total)
 
 void InstallerApp::notifyDeploymentFailed()
 {
+    tellListener (InstallReport::DeploymentFailed);
     runOnMessageThread ([] { instance()->failInstall (&MainContentComponent::showCopyFailedMessage); });
 }
 
@@ -286,5 +298,6 @@ void InstallerApp::failInstall (void (MainContentComponent::*showMessage)())
 
 void InstallerApp::notifyDeploymentFinished()
 {
+    tellListener (InstallReport::DeploymentFinished);
     runOnMessageThread ([] { instance()->finishInstall(); });
 }

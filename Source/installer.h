@@ -3,6 +3,7 @@
 #include <juce_events/juce_events.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,18 @@ enum class InstallStage : int32_t
     Deploying = 3,
     Succeeded = 4,
     Failed = 5,
+};
+
+// The reports of the install jobs, as the controller receives them.
+enum class InstallReport
+{
+    ExtractionStarted,
+    ExtractionProgress,
+    ExtractionFailed,
+    DeploymentStarted,
+    DeploymentProgress,
+    DeploymentFailed,
+    DeploymentFinished,
 };
 
 // The install controller: reads what an earlier installation recorded, chooses the install
@@ -67,6 +80,11 @@ public:
     void notifyDeploymentFailed();
     void notifyDeploymentFinished();
 
+    // Sees every report on the thread that makes it, before it is posted (for diagnostics and
+    // tests). Set it before an install starts.
+    using ReportListener = std::function<void (InstallReport report, uint32_t done, uint32_t total)>;
+    void setReportListener (ReportListener listener) { reportListener = std::move (listener); }
+
     InstallMode getMode() const { return mode; }
     InstallStage getStage() const { return stage; }
     MainWindowHolder* getWindowHolder() const { return window.get(); }
@@ -84,6 +102,7 @@ private:
     // Failed stage, close button enabled, error view with the given message.
     void failInstall (void (MainContentComponent::*showMessage)());
     void timerCallback() override;
+    void tellListener (InstallReport report, uint32_t done = 0, uint32_t total = 0) const;
 
     // Finishing steps (registry records, shortcuts and shell integration); each deals with its
     // own failures.
@@ -105,4 +124,5 @@ private:
     std::wstring lastVersion;
     std::wstring currentVersion;
     std::wstring registeredInstallPath;
+    ReportListener reportListener;
 };

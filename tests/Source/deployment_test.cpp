@@ -1,5 +1,6 @@
 #include "deployment.h"
 
+#include "installer.h"
 #include "testsupport.h"
 #include "twpath.h"
 
@@ -45,4 +46,105 @@ TEST (Deployment, ListFilesFailsOnAMissingFolder)
 
     ASSERT_TRUE (listFiles (root.path(), L"*", files));
     EXPECT_TRUE (files.empty());
+}
+
+namespace
+{
+struct Report
+{
+    InstallReport report;
+    uint32_t done;
+    uint32_t total;
+    bool operator== (const Report& other) const { return report == other.report && done == other.done && total == other.total; }
+};
+
+// A controller whose reports are recorded (no window: the posted view changes go nowhere).
+class RecordingController
+{
+public:
+    RecordingController()
+    {
+        controller.setReportListener ([this] (InstallReport report, uint32_t done, uint32_t total) { reports.push_back ({ report, done, total }); });
+    }
+
+    InstallerApp controller;
+    std::vector<Report> reports;
+};
+
+void makeTree (const std::wstring& root)
+{
+    ASSERT_EQ (ensureDirectory (join (join (root, L"1.7.4"), L"locales")), 0);
+    ASSERT_TRUE (testsupport::writeFile (join (root, L"tarnwick.exe"), "new product"));
+    ASSERT_TRUE (testsupport::writeFile (join (join (root, L"1.7.4"), L"libcef.dll"), "new runtime"));
+    ASSERT_TRUE (testsupport::writeFile (join (join (join (root, L"1.7.4"), L"locales"), L"zh-CN.pak"), "new locale"));
+}
+} // namespace
+
+TEST (Deployment, CopiesEveryFileReportingOneToNAndKeepsOtherFiles)
+{
+    RecordingController recording;
+    TempDir source;
+    TempDir target;
+    makeTree (source.path());
+    ASSERT_TRUE (testsupport::writeFile (target / L"tarnwick.exe", "old product")); // writable: replaced in place
+    ASSERT_TRUE (testsupport::writeFile (target / L"user-settings.ini", "kept"));
+
+    deployFiles (source.path(), target.path());
+
+    EXPECT_EQ (testsupport::readFile (target / L"tarnwick.exe"), "new product");
+    EXPECT_EQ (testsupport::readFile (join (join (join (target.path(), L"1.7.4"), L"locales"), L"zh-CN.pak")), "new locale");
+    EXPECT_EQ (testsupport::readFile (target / L"user-settings.ini"), "kept");
+    EXPECT_EQ (testsupport::readFile (join (source.path(), L"tarnwick.exe")), "new product"); // copied, not moved
+
+    const std::vector<Report> expected = {
+        { InstallReport::DeploymentStarted, 0, 0 },     { InstallReport::DeploymentProgress, 1, 3 },
+        { InstallReport::DeploymentProgress, 2, 3 },    { InstallReport::DeploymentProgress, 3, 3 },
+        { InstallReport::DeploymentFinished, 0, 0 },
+    };
+    EXPECT_TRUE (recording.reports == expected);
+
+    std::vector<std::wstring> files;
+    ASSERT_TRUE (listFiles (target.path(), L"*", files));
+    EXPECT_EQ (files.size(), 4u) << "no aside copy of a writable destination";
+}
+
+TEST (Deployment, ARunningProgramIsMovedAsideUnderItsTickSuffix)
+{
+    RecordingController recording;
+    TempDir source;
+    TempDir target;
+    makeTree (source.path());
+    const std::wstring running = target / (L"tarnwick.exe");
+    ASSERT_TRUE (testsupport::copyFile (testsupport::helperProgram (L"args_probe"), running));
+    const std::wstring started = target / L"started.txt";
+    testsupport::setEnvironment ("TW_PROBE_OUT", started);
+    testsupport::setEnvironment ("TW_PROBE_SLEEP_MS", L"4000");
+    auto runner = testsupport::startProcess (running);
+    ASSERT_TRUE (testsupport::waitForFile (started, 20000));
+
+    deployFiles (source.path(), target.path());
+    EXPECT_EQ (testsupport::readFile (running), "new product");
+
+    std::vector<std::wstring> files;
+    ASSERT_TRUE (listFiles (target.path(), L"*", files));
+    const auto aside = std::find_if (files.begin(), files.end(), [&] (const std::wstring& f) { return f.rfind (running + L"_", 0) == 0; });
+    ASSERT_NE (aside, files.end());
+    EXPECT_EQ (testsupport::readFile (*aside), testsupport::readFile (testsupport::helperProgram (L"args_probe")));
+    EXPECT_EQ (recording.reports.back().report, InstallReport::DeploymentFinished);
+    testsupport::waitForProcess (runner);
+}
+
+TEST (Deployment, EmptyAndMissingSources)
+{
+    RecordingController recording;
+    TempDir source;
+    TempDir target;
+    ASSERT_EQ (ensureDirectory (source / L"empty-folder"), 0);
+    deployFiles (source.path(), target.path());
+    EXPECT_TRUE ((recording.reports == std::vector<Report> { { InstallReport::DeploymentStarted, 0, 0 }, { InstallReport::DeploymentFinished, 0, 0 } }));
+    EXPECT_FALSE (pathExists (target / L"empty-folder")) << "empty folders are not reproduced";
+
+    recording.reports.clear();
+    deployFiles (source / L"missing", target.path());
+    EXPECT_TRUE ((recording.reports == std::vector<Report> { { InstallReport::DeploymentStarted, 0, 0 }, { InstallReport::DeploymentFailed, 0, 0 } }));
 }
