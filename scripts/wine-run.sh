@@ -16,19 +16,20 @@ export WINEARCH=win64
 
 (
   flock 9
-  if [ ! -f "$WINEPREFIX/.tw-ready" ]; then
+  if [ ! -f "$WINEPREFIX/.tw-ready-2" ]; then
     rm -rf "$WINEPREFIX"
     wine wineboot -i >/dev/null 2>&1
     if [ -n "$gui" ]; then
-      # Windows' Chinese interface font is not part of Wine: draw it with the installed CJK font.
-      for face in "Microsoft YaHei UI" "Microsoft YaHei" "Microsoft Yahei"; do
+      # Windows' Chinese interface fonts are not part of Wine: draw them (and the dialog font of
+      # the message boxes) with the installed CJK font.
+      for face in "Microsoft YaHei UI" "Microsoft YaHei" "Microsoft Yahei" "Tahoma" "MS Shell Dlg" "MS Shell Dlg 2"; do
         wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /d "WenQuanYi Micro Hei" /f >/dev/null 2>&1
       done
     else
       wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
     fi
     wineserver -w
-    touch "$WINEPREFIX/.tw-ready"
+    touch "$WINEPREFIX/.tw-ready-2"
   fi
   # Keep one server alive between the many short test programs instead of starting one for
   # each. Wine's own background processes are started here, away from the caller's output:

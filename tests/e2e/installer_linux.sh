@@ -87,6 +87,44 @@ e2e_wait 5 gone "$old_product" || e2e_fail "the running product ($old_product) w
 e2e_wait 10 product_running || e2e_fail "the updated product was not started"
 [ ! -e "$updater" ] || e2e_fail "the updater's file was not deleted"
 
+e2e_step "a product that does not exit: Cancel, then Retry"
+pkill -f "$installed/tarnwick" 2>/dev/null
+e2e_wait 10 bash -c "! pgrep -f '$installed/tarnwick' >/dev/null"
+rm -rf "$installed"
+start "$build/bin/product_stub" 60000
+stub=$pid
+e2e_wait 10 product_running || e2e_fail "the stand-in product does not hold the mutexes"
+start "$build/bin/installer"
+installer=$pid
+e2e_wait 20 e2e_has_window || e2e_fail "the installer shows no window"
+e2e_click_primary
+box() { xdotool search --name '^Varnholt$' 2>/dev/null | head -n 1; }
+# Answers the message with a key (Escape: Cancel, Return: Retry) until it has gone.
+answer_box() {
+  for _ in $(seq 20); do
+    [ -n "$(box)" ] || return 0
+    xdotool windowactivate --sync "$(box)" 2>/dev/null
+    sleep 0.3
+    xdotool key "$1"
+    sleep 0.5
+  done
+  [ -z "$(box)" ]
+}
+e2e_wait 20 test -n "$(box)" || e2e_fail "no message for a product that still runs"
+e2e_screenshot still-running
+answer_box Escape || e2e_fail "Cancel did not close the message"
+kill -0 "$installer" || e2e_fail "Cancel ended the installer"
+[ ! -e "$installed/tarnwick" ] || e2e_fail "the install started after Cancel"
+e2e_click_primary
+e2e_wait 20 test -n "$(box)" || e2e_fail "no message the second time"
+kill "$stub"
+e2e_wait 10 bash -c "! kill -0 $stub 2>/dev/null"
+answer_box Return || e2e_fail "Retry did not close the message"
+e2e_wait 60 test -x "$installed/tarnwick" || e2e_fail "Retry did not start the install"
+sleep 1.5
+e2e_click_primary
+e2e_wait 10 gone "$installer" || e2e_fail "the installer did not quit after the install"
+
 for variant in damaged nopayload; do
   e2e_step "installer with a $variant payload"
   rm -rf "$installed"
