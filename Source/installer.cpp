@@ -24,7 +24,12 @@ std::atomic<InstallerApp*> processController { nullptr };
 
 constexpr int kQuitDelayMs = 100;
 
-// A recorded version that is not three numbers counts as no version at all.
+MainContentComponent* contentOf (MainWindowHolder* holder)
+{
+    return holder != nullptr ? holder->getContent() : nullptr;
+}
+} // namespace
+
 std::wstring normalisedVersion (const std::wstring& recorded)
 {
     try
@@ -36,12 +41,6 @@ std::wstring normalisedVersion (const std::wstring& recorded)
         return versionToString ({});
     }
 }
-
-MainContentComponent* contentOf (MainWindowHolder* holder)
-{
-    return holder != nullptr ? holder->getContent() : nullptr;
-}
-} // namespace
 
 InstallerApp::InstallerApp()
 {

@@ -29,6 +29,10 @@ enum class InstallStage : int32_t
     Failed = 5,
 };
 
+// A recorded version as three numbers joined by "."; anything that is not three numbers (a missing
+// value included) counts as no version, "0.0.0".
+std::wstring normalisedVersion (const std::wstring& recorded);
+
 // The reports of the install jobs, as the controller receives them.
 enum class InstallReport
 {

@@ -8,6 +8,11 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
+#if ! defined(_WIN32)
+#include <sys/mount.h>
+#include <unistd.h>
+#endif
+
 using testsupport::TempDir;
 
 namespace
@@ -68,3 +73,30 @@ TEST (InstallDirCheck, RefusesUnusablePaths)
     EXPECT_EQ (checkInstallDir (invalid), InstallDirCheck::Invalid);
     EXPECT_EQ (controller.getInstallPath(), L"unchanged");
 }
+
+#if ! defined(_WIN32)
+TEST (InstallDirCheck, RequiresTwoHundredMebibytesFreeOnTheGivenVolume)
+{
+    // Real volumes of known size: small memory file systems, which only root may mount.
+    if (geteuid() != 0)
+        GTEST_SKIP() << "mounting a volume needs root";
+
+    InstallerApp controller;
+    const struct { const char* size; InstallDirCheck expected; } cases[] = {
+        { "150m", InstallDirCheck::NoSpace },
+        { "260m", InstallDirCheck::Accepted },
+    };
+    for (const auto& c : cases)
+    {
+        TempDir volume;
+        const std::string options = std::string ("size=") + c.size;
+        if (mount ("tw-test", toUtf8 (volume.path()).c_str(), "tmpfs", 0, options.c_str()) != 0)
+            GTEST_SKIP() << "tmpfs cannot be mounted here";
+        const std::wstring chosen = volume / L"Games";
+        EXPECT_EQ (checkInstallDir (chosen), c.expected) << c.size;
+        // The given directory is made before the check and stays even when refused.
+        EXPECT_TRUE (pathExists (chosen));
+        umount2 (toUtf8 (volume.path()).c_str(), MNT_DETACH);
+    }
+}
+#endif

@@ -4,6 +4,7 @@
 #include "installsettings.h"
 #include "testsupport.h"
 #include "twpath.h"
+#include "twstring.h"
 #include "twthread.h"
 
 #include <atomic>
@@ -120,4 +121,14 @@ TEST (InstallerApp, PublishesItselfAndTheProductNames)
     EXPECT_EQ (controller.getStage(), InstallStage::Created);
     controller.setInstallPath (join (L"base", L"Tarnwick"));
     EXPECT_EQ (controller.productExePath(), join (join (L"base", L"Tarnwick"), L"tarnwick") + testsupport::executableSuffix());
+}
+
+TEST (InstallerApp, RecordedVersionsThatAreNotThreeNumbersCountAsNone)
+{
+    const struct { const wchar_t* recorded; const wchar_t* version; } cases[] = {
+        { L"1.7.4", L"1.7.4" }, { L"1..7.4", L"1.7.4" }, { L"", L"0.0.0" }, { L"1.7", L"0.0.0" },
+        { L"1.7.4.2", L"0.0.0" }, { L"a.b.c", L"0.0.0" }, { L"1.7.99999999999", L"0.0.0" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (normalisedVersion (c.recorded), c.version) << toUtf8 (c.recorded);
 }
