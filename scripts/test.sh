@@ -13,7 +13,7 @@ run_ctest() {
   local tree=$1; shift
   local log=$root/build/$tree/test-output.log
   echo "== testing $tree"
-  (cd "$root/build/$tree" && ctest --output-on-failure "$@") 2>&1 | tee "$log" | grep -E '^ *[0-9]+/[0-9]+ Test|tests passed|FAILED|Failure' || true
+  (cd "$root/build/$tree" && ctest --output-on-failure "$@") 2>&1 | tee "$log" | grep -E '^ *[0-9]+/[0-9]+ Test|tests passed|FAILED|Failure'
   [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
   local cases
   cases=$(grep -h -E '^\[==========\] [0-9]+ tests? from .* ran' "$root/build/$tree/Testing/Temporary/LastTest.log" 2>/dev/null \

@@ -9,14 +9,14 @@ here=$(dirname "$(readlink -f "$0")")
 . "$here/lib.sh"
 
 E2E_ARTIFACTS=$build/artifacts/screenshots/linux
-work=$build/e2e
-rm -rf "$work" "$E2E_ARTIFACTS"
-mkdir -p "$work"
+rm -rf "$E2E_ARTIFACTS"
+# The scratch home lies where the test user can reach it (a build tree under /root is not).
+work=$(mktemp -d /tmp/tw-e2e.XXXXXX)
+chmod 755 "$work"
 
 # Runs as "nobody" when started as root, so the install goes to the user's data folder.
 if [ "$(id -u)" -eq 0 ]; then
   run_as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-  chmod 755 "$work"
 else
   run_as=()
 fi
@@ -45,7 +45,7 @@ start() {
 gone() { ! kill -0 "$1" 2>/dev/null; }
 
 e2e_start_display
-E2E_CLEANUP_EXTRA='pkill -u 65534 -f "$installed/tarnwick" 2>/dev/null; pkill -f "$home/bin/installer" 2>/dev/null'
+E2E_CLEANUP_EXTRA='pkill -f "$installed/tarnwick" 2>/dev/null; pkill -f "$home/bin/installer" 2>/dev/null; cp "$work/installer.log" "$build/e2e-linux.log" 2>/dev/null; rm -rf "$work"'
 
 e2e_step "interactive install"
 start "$build/bin/installer"
@@ -77,6 +77,18 @@ window=$(e2e_window)
 eval "$(xdotool getwindowgeometry --shell "$window")"
 xdotool mousemove $(( X + 528 )) $(( Y + 26 )) click 1   # the title bar's close button
 e2e_wait 10 gone "$first" || e2e_fail "the close button did not end the installer"
+
+if [ "$(id -u)" -eq 0 ]; then
+  e2e_step "an installer guard the user may not open counts as another installer"
+  guard=$home/runtime/Installer-4B7E21C9-58D0-4F3A-9C6E-2D81A0F5B347_Tarnwick.lock
+  rm -f "$guard"
+  install -m 600 -o root /dev/null "$guard"
+  start "$build/bin/installer"
+  e2e_wait 15 gone "$pid" || e2e_fail "the installer ran although its guard could not be opened"
+  wait "$pid"; code=$?
+  [ "$code" -eq 0 ] || e2e_fail "the refused installer ended with code $code"
+  rm -f "$guard"
+fi
 
 e2e_step "update over the running product"
 old_product=$(pgrep -u 65534 -f "$installed/tarnwick" || pgrep -f "$installed/tarnwick")
