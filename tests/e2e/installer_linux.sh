@@ -110,28 +110,16 @@ start "$build/bin/installer"
 installer=$pid
 e2e_wait 20 e2e_has_window || e2e_fail "the installer shows no window"
 e2e_click_primary
-box() { xdotool search --name '^Varnholt$' 2>/dev/null | head -n 1; }
-# Answers the message with a key (Escape: Cancel, Return: Retry) until it has gone.
-answer_box() {
-  for _ in $(seq 20); do
-    [ -n "$(box)" ] || return 0
-    xdotool windowactivate --sync "$(box)" 2>/dev/null
-    sleep 0.3
-    xdotool key "$1"
-    sleep 0.5
-  done
-  [ -z "$(box)" ]
-}
-e2e_wait 20 test -n "$(box)" || e2e_fail "no message for a product that still runs"
+e2e_wait 20 e2e_message_shown || e2e_fail "no message for a product that still runs"
 e2e_screenshot still-running
-answer_box Escape || e2e_fail "Cancel did not close the message"
+e2e_answer_message Escape || e2e_fail "Cancel did not close the message"
 kill -0 "$installer" || e2e_fail "Cancel ended the installer"
 [ ! -e "$installed/tarnwick" ] || e2e_fail "the install started after Cancel"
 e2e_click_primary
-e2e_wait 20 test -n "$(box)" || e2e_fail "no message the second time"
+e2e_wait 20 e2e_message_shown || e2e_fail "no message the second time"
 kill "$stub"
 e2e_wait 10 bash -c "! kill -0 $stub 2>/dev/null"
-answer_box Return || e2e_fail "Retry did not close the message"
+e2e_answer_message Return || e2e_fail "Retry did not close the message"
 e2e_wait 60 test -x "$installed/tarnwick" || e2e_fail "Retry did not start the install"
 sleep 1.5
 e2e_click_primary

@@ -90,28 +90,17 @@ installer=$pid
 e2e_wait 60 e2e_has_window || e2e_fail "the installer shows no window"
 sleep 1
 e2e_click_primary
-box() { xdotool search --name '^Varnholt$' 2>/dev/null | head -n 1; }
-answer_box() {
-  for _ in $(seq 20); do
-    [ -n "$(box)" ] || return 0
-    xdotool windowactivate --sync "$(box)" 2>/dev/null
-    sleep 0.3
-    xdotool key "$1"
-    sleep 0.5
-  done
-  [ -z "$(box)" ]
-}
-e2e_wait 30 test -n "$(box)" || e2e_fail "no message for a product that still runs"
+e2e_wait 30 e2e_message_shown || e2e_fail "no message for a product that still runs"
 sleep 1
 e2e_screenshot still-running
-answer_box Escape || e2e_fail "Cancel did not close the message"
+e2e_answer_message Escape || e2e_fail "Cancel did not close the message"
 kill -0 "$installer" || e2e_fail "Cancel ended the installer"
 [ ! -e "$installed/tarnwick.exe" ] || e2e_fail "the install started after Cancel"
 e2e_click_primary
-e2e_wait 30 test -n "$(box)" || e2e_fail "no message the second time"
+e2e_wait 30 e2e_message_shown || e2e_fail "no message the second time"
 pkill -f 'product_stub' ; kill "$stub" 2>/dev/null
 e2e_wait 20 gone "$stub"
-answer_box Return || e2e_fail "Retry did not close the message"
+e2e_answer_message Return || e2e_fail "Retry did not close the message"
 e2e_wait 60 test -f "$installed/tarnwick.exe" || e2e_fail "Retry did not start the install"
 sleep 2
 e2e_click_primary

@@ -55,3 +55,19 @@ e2e_screenshot() {
   mkdir -p "$E2E_ARTIFACTS"
   import -window root "$E2E_ARTIFACTS/$1.png"
 }
+
+# The installer's message box (caption "Varnholt").
+e2e_message_box() { xdotool search --name '^Varnholt$' 2>/dev/null | head -n 1; }
+e2e_message_shown() { [ -n "$(e2e_message_box)" ]; }
+
+# Answers the message box with a key (Escape: Cancel, Return: Retry) until it has gone.
+e2e_answer_message() {
+  for _ in $(seq 20); do
+    [ -n "$(e2e_message_box)" ] || return 0
+    xdotool windowactivate --sync "$(e2e_message_box)" 2>/dev/null
+    sleep 0.3
+    xdotool key "$1"
+    sleep 0.5
+  done
+  [ -z "$(e2e_message_box)" ]
+}
