@@ -112,14 +112,14 @@ e2e_wait 20 e2e_has_window || e2e_fail "the installer shows no window"
 e2e_click_primary
 e2e_wait 20 e2e_message_shown || e2e_fail "no message for a product that still runs"
 e2e_screenshot still-running
-e2e_answer_message Escape || e2e_fail "Cancel did not close the message"
+e2e_click_alert_button cancel || e2e_fail "Cancel did not close the message"
 kill -0 "$installer" || e2e_fail "Cancel ended the installer"
 [ ! -e "$installed/tarnwick" ] || e2e_fail "the install started after Cancel"
 e2e_click_primary
 e2e_wait 20 e2e_message_shown || e2e_fail "no message the second time"
 kill "$stub"
 e2e_wait 10 bash -c "! kill -0 $stub 2>/dev/null"
-e2e_answer_message Return || e2e_fail "Retry did not close the message"
+e2e_click_alert_button retry || e2e_fail "Retry did not close the message"
 e2e_wait 60 test -x "$installed/tarnwick" || e2e_fail "Retry did not start the install"
 sleep 1.5
 e2e_click_primary

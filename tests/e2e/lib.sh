@@ -71,3 +71,17 @@ e2e_answer_message() {
   done
   [ -z "$(e2e_message_box)" ]
 }
+
+# Answers the framework's alert window (Linux) by clicking a button: its two buttons, Retry and
+# Cancel, sit side by side centred 21 pixels above its bottom edge, 70 pixels apart.
+e2e_click_alert_button() {
+  local offset=-35 X Y WIDTH HEIGHT SCREEN
+  [ "$1" = cancel ] && offset=35
+  for _ in $(seq 20); do
+    [ -n "$(e2e_message_box)" ] || return 0
+    eval "$(xdotool getwindowgeometry --shell "$(e2e_message_box)")"
+    xdotool mousemove $(( X + WIDTH / 2 + offset )) $(( Y + HEIGHT - 21 )) click 1
+    sleep 0.7
+  done
+  [ -z "$(e2e_message_box)" ]
+}
