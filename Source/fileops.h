@@ -49,6 +49,9 @@ bool listDirectory (const std::wstring& folder, const std::wstring& pattern,
 
 // The suffix of executable files: ".exe" on Windows, none on Linux.
 extern const wchar_t* const kExecutableSuffix;
+// The file name of the product's browser in its version folder ("TarnwickBrowser.exe"; Linux:
+// "tarnwickbrowser", the name the payload gives it).
+extern const wchar_t* const kBrowserExecutableName;
 
 // Full path of the running executable (at most 259 characters on Windows).
 std::wstring ownExecutablePath();

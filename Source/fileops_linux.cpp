@@ -2,6 +2,7 @@
 
 #include "twpath.h"
 #include "twstring.h"
+#include "twuserfolders.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -69,7 +70,7 @@ std::wstring environmentValue (const std::wstring& name)
 
 std::wstring programFilesPath()
 {
-    return geteuid() == 0 ? std::wstring (L"/opt") : localAppDataPath();
+    return geteuid() == 0 ? twSystemFolder (L"/opt") : localAppDataPath();
 }
 
 int createDirectoryTree (const std::wstring& path)
@@ -216,6 +217,7 @@ bool listDirectory (const std::wstring& folder, const std::wstring& pattern,
 }
 
 const wchar_t* const kExecutableSuffix = L"";
+const wchar_t* const kBrowserExecutableName = L"tarnwickbrowser";
 
 std::wstring ownExecutablePath()
 {

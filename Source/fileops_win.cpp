@@ -122,6 +122,7 @@ bool listDirectory (const std::wstring& folder, const std::wstring& pattern,
 }
 
 const wchar_t* const kExecutableSuffix = L".exe";
+const wchar_t* const kBrowserExecutableName = L"TarnwickBrowser.exe";
 
 std::wstring ownExecutablePath()
 {

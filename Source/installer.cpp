@@ -2,10 +2,11 @@
 
 #include "extraction.h"
 #include "fileops.h"
-#include "registryrecords.h"
 #include "installsettings.h"
 #include "messagethread.h"
 #include "productprocess.h"
+#include "productversion.h"
+#include "registryrecords.h"
 #include "twnamedmutex.h"
 #include "twpath.h"
 #include "twprocess.h"
@@ -46,7 +47,7 @@ InstallerApp::InstallerApp()
 {
     processController = this;
     InstallSettings::setNames (L"Brannock", L"Tarnwick", L"Varnholt");
-    InstallSettings::setVersion (parseVersion (L"1.7.4"));
+    InstallSettings::setVersion (parseVersion (kProductVersion));
 }
 
 InstallerApp::~InstallerApp()
@@ -73,10 +74,20 @@ void InstallerApp::parseCommandLine (const std::vector<std::wstring>& arguments)
 
 void InstallerApp::prepare()
 {
-    const std::wstring current = queryRecordedVersion (L"current");
-    if (mode == InstallMode::Update || ! current.empty())
-        InstallSettings::setAutostart (readAutostartEntryMentionsProduct());
+    presetAutostart();
     start();
+}
+
+void InstallerApp::presetAutostart()
+{
+    // Without an earlier installation an interactive install keeps the initial choice (on).
+    std::wstring current;
+    queryVersionValue (L"current", current);
+    if (mode == InstallMode::Interactive && current.empty())
+        return;
+    std::wstring entry;
+    const bool readable = regQueryString (RegistryRoot::CurrentUser, kRunKey, kAutostartValue, entry);
+    InstallSettings::setAutostart (readable && autostartTextNamesProduct (entry));
 }
 
 void InstallerApp::start()
@@ -108,9 +119,14 @@ void InstallerApp::start()
 
 void InstallerApp::readRegisteredState()
 {
-    lastVersion = normalisedVersion (queryRecordedVersion (L"last"));
-    currentVersion = normalisedVersion (queryRecordedVersion (L"current"));
-    registeredInstallPath = queryRecordedInstallPath();
+    std::wstring last;
+    queryVersionValue (L"last", last);
+    lastVersion = normalisedVersion (last);
+    std::wstring current;
+    queryVersionValue (L"current", current);
+    currentVersion = normalisedVersion (current);
+    registeredInstallPath.clear();
+    regQueryString (RegistryRoot::LocalMachine, kProductKey, L"InstallPath", registeredInstallPath);
     InstallSettings::setRegisteredInstallPath (registeredInstallPath);
 }
 

@@ -96,20 +96,13 @@ public:
     const std::wstring& getCurrentVersion() const { return currentVersion; }
     const std::wstring& getRegisteredInstallPath() const { return registeredInstallPath; }
 
-private:
-    void start();
+    // The start-up reads and the finishing steps, each run on the message thread by prepare(),
+    // start() and the end of a successful deployment; the interface never calls them. Each
+    // finishing step deals with its own failures.
+    void presetAutostart();
     void readRegisteredState();
     void resolveInstallPath();
-    void startUpdateInstall();
     void finishInstall();
-    void setCloseButtonEnabled (bool enabled);
-    // Failed stage, close button enabled, error view with the given message.
-    void failInstall (void (MainContentComponent::*showMessage)());
-    void timerCallback() override;
-    void tellListener (InstallReport report, uint32_t done = 0, uint32_t total = 0) const;
-
-    // Finishing steps (registry records, shortcuts and shell integration); each deals with its
-    // own failures.
     void refreshTaskbarPin();
     void retireLastVersion();
     void cleanBrowserCache();
@@ -118,6 +111,15 @@ private:
     void createDesktopShortcut();
     void createStartMenuShortcut();
     void writeAutostartEntry();
+
+private:
+    void start();
+    void startUpdateInstall();
+    void setCloseButtonEnabled (bool enabled);
+    // Failed stage, close button enabled, error view with the given message.
+    void failInstall (void (MainContentComponent::*showMessage)());
+    void timerCallback() override;
+    void tellListener (InstallReport report, uint32_t done = 0, uint32_t total = 0) const;
 
     std::wstring installPath;
     std::unique_ptr<TwNamedMutex> instanceMutex;

@@ -1,16 +1,31 @@
 #pragma once
 
+#include "registry.h"
+
+#include <cstdint>
 #include <string>
 
-// What an earlier installation recorded in the registry, read by the install controller.
+// The records an installation keeps in the registry, and the helpers of the version key.
 
-// A value ("last" or "current") of the version key Software\Brannock\Tarnwick\version, from the
-// current user's records first, else the machine's; empty if there is none.
-std::wstring queryRecordedVersion (const std::wstring& valueName);
+// Uninstall entry, under HKEY_LOCAL_MACHINE.
+extern const wchar_t* const kUninstallKey;
+// Product key ("InstallPath"), under HKEY_LOCAL_MACHINE.
+extern const wchar_t* const kProductKey;
+// Version key ("current", "last", "LastCheckTime"), under both roots.
+extern const wchar_t* const kVersionKey;
+// Autostart entries of the current user; the product's value is kAutostartValue.
+extern const wchar_t* const kRunKey;
+extern const wchar_t* const kAutostartValue;
 
-// "InstallPath" of the machine's product key Software\Brannock\Tarnwick; empty if there is none.
-std::wstring queryRecordedInstallPath();
+// regSetString on the version key, under HKEY_CURRENT_USER if perUser is set, else under
+// HKEY_LOCAL_MACHINE.
+bool setVersionValue (bool perUser, const std::wstring& valueName, const std::wstring& text);
+// The number in decimal (a leading "-" if negative), stored as a string.
+bool setVersionNumberValue (bool perUser, const std::wstring& valueName, int32_t number);
+// The value from the current user's version key, else from the machine's.
+bool queryVersionValue (const std::wstring& valueName, std::wstring& result);
+bool deleteVersionValue (bool perUser, const std::wstring& valueName);
 
-// Whether the current user's autostart entry "Tarnwick" exists and its text contains
-// "tarnwick.exe" (case-sensitive).
-bool readAutostartEntryMentionsProduct();
+// Whether an autostart text starts the product: it contains the product's file name,
+// "tarnwick.exe" ("tarnwick" where executables have no suffix), case-sensitive.
+bool autostartTextNamesProduct (const std::wstring& text);

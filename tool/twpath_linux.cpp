@@ -1,6 +1,7 @@
 #include "twpath.h"
 
 #include "twstring.h"
+#include "twuserfolders.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -8,7 +9,6 @@
 #include <dirent.h>
 #include <exception>
 #include <ftw.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -18,15 +18,6 @@ namespace
 std::string narrow (const std::wstring& path)
 {
     return toUtf8 (path);
-}
-
-std::wstring homeFolder()
-{
-    if (const char* home = std::getenv ("HOME"); home != nullptr && home[0] == '/')
-        return utf8ToWide (home);
-    if (const passwd* user = getpwuid (getuid()); user != nullptr && user->pw_dir != nullptr)
-        return utf8ToWide (user->pw_dir);
-    return {};
 }
 
 int makeDirectories (const std::string& path)
@@ -66,17 +57,8 @@ std::wstring moduleFileName()
 
 std::wstring localAppDataPath()
 {
-    std::wstring path;
-    if (const char* dataHome = std::getenv ("XDG_DATA_HOME"); dataHome != nullptr && dataHome[0] == '/')
-        path = utf8ToWide (dataHome);
-    else if (const std::wstring home = homeFolder(); ! home.empty())
-        path = home + L"/.local/share";
-    else
-        return {};
-
-    while (path.size() > 1 && path.back() == L'/')
-        path.pop_back();
-    if (makeDirectories (narrow (path)) != 0)
+    const std::wstring path = twDataHome();
+    if (path.empty() || makeDirectories (narrow (path)) != 0)
         return {};
     return path;
 }

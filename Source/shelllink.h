@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+// Shell links: Windows .lnk files through the shell's link object; on Linux freedesktop .desktop
+// entries (Name and Comment the description, Exec the quoted target and the arguments, Path the
+// working directory, Icon the icon path). Results are 0 or positive on success, negative on
+// failure.
+
+// Writes one link file, replacing an existing one. The description, working directory and icon
+// are set only when not empty; the icon index is 0.
+int createShortcut (const std::wstring& target, const std::wstring& arguments, const std::wstring& linkPath,
+                    const std::wstring& description, const std::wstring& workingDirectory, const std::wstring& iconPath);
+
+// Loads and resolves an existing link without any user interface; on success target holds the
+// link's target path (at most 259 characters on Windows).
+int resolveShortcut (const std::wstring& linkPath, std::wstring& target);

@@ -1,0 +1,217 @@
+#include "shelllink.h"
+
+#include "twstring.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// A link is a desktop entry of the freedesktop menu specification. The target is written as one
+// quoted argument of Exec with the specification's escapes, so that no character of a path
+// (a blank, a quote, "$", "`", "%") can change the command a launcher runs.
+namespace
+{
+// Escapes of every string value ("\\", "\n", "\t", "\r", and "\s" for a leading blank).
+std::string escapeValue (const std::string& text)
+{
+    std::string escaped;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        const char c = text[i];
+        switch (c)
+        {
+            case '\\': escaped += "\\\\"; break;
+            case '\n': escaped += "\\n"; break;
+            case '\t': escaped += "\\t"; break;
+            case '\r': escaped += "\\r"; break;
+            case ' ': escaped += i == 0 ? "\\s" : " "; break;
+            default: escaped += c; break;
+        }
+    }
+    return escaped;
+}
+
+std::string unescapeValue (const std::string& text)
+{
+    std::string plain;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        if (text[i] != '\\' || i + 1 == text.size())
+        {
+            plain += text[i];
+            continue;
+        }
+        switch (text[++i])
+        {
+            case 's': plain += ' '; break;
+            case 'n': plain += '\n'; break;
+            case 't': plain += '\t'; break;
+            case 'r': plain += '\r'; break;
+            default: plain += text[i]; break;
+        }
+    }
+    return plain;
+}
+
+// "%" introduces a field code in Exec; a literal one is doubled.
+std::string doublePercent (const std::string& text)
+{
+    std::string doubled;
+    for (const char c : text)
+    {
+        doubled += c;
+        if (c == '%')
+            doubled += '%';
+    }
+    return doubled;
+}
+
+// One quoted Exec argument: inside double quotes, '"', '`', '$' and '\' take a backslash.
+std::string quotedArgument (const std::string& text)
+{
+    std::string quoted = "\"";
+    for (const char c : text)
+    {
+        if (c == '"' || c == '`' || c == '$' || c == '\\')
+            quoted += '\\';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+// The first argument of an Exec value (already unescaped as a string value).
+bool firstArgument (const std::string& exec, std::string& argument)
+{
+    argument.clear();
+    size_t i = 0;
+    if (exec.empty())
+        return false;
+    if (exec[0] == '"')
+    {
+        for (i = 1; i < exec.size() && exec[i] != '"'; ++i)
+        {
+            if (exec[i] == '\\' && i + 1 < exec.size())
+                ++i;
+            argument += exec[i];
+        }
+        if (i == exec.size())
+            return false; // no closing quote
+    }
+    else
+    {
+        for (; i < exec.size() && exec[i] != ' ' && exec[i] != '\t'; ++i)
+            argument += exec[i];
+    }
+
+    std::string plain;
+    for (size_t j = 0; j < argument.size(); ++j)
+    {
+        plain += argument[j];
+        if (argument[j] == '%' && j + 1 < argument.size() && argument[j + 1] == '%')
+            ++j;
+    }
+    argument = plain;
+    return ! argument.empty();
+}
+
+bool writeWhole (int descriptor, const std::string& bytes)
+{
+    size_t written = 0;
+    while (written < bytes.size())
+    {
+        const ssize_t count = ::write (descriptor, bytes.data() + written, bytes.size() - written);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return false;
+        written += static_cast<size_t> (count);
+    }
+    return true;
+}
+} // namespace
+
+int createShortcut (const std::wstring& target, const std::wstring& arguments, const std::wstring& linkPath,
+                    const std::wstring& description, const std::wstring& workingDirectory, const std::wstring& iconPath)
+{
+    if (target.empty() || linkPath.empty())
+        return -EINVAL;
+
+    std::string exec = doublePercent (quotedArgument (toUtf8 (target)));
+    if (! arguments.empty())
+        exec += " " + doublePercent (toUtf8 (arguments));
+
+    std::string entry = "[Desktop Entry]\nType=Application\nVersion=1.0\n";
+    const std::string name = description.empty() ? toUtf8 (target.substr (target.rfind (L'/') + 1)) : toUtf8 (description);
+    entry += "Name=" + escapeValue (name) + "\n";
+    if (! description.empty())
+        entry += "Comment=" + escapeValue (toUtf8 (description)) + "\n";
+    entry += "Exec=" + escapeValue (exec) + "\n";
+    if (! workingDirectory.empty())
+        entry += "Path=" + escapeValue (toUtf8 (workingDirectory)) + "\n";
+    if (! iconPath.empty())
+        entry += "Icon=" + escapeValue (toUtf8 (iconPath)) + "\n";
+    entry += "Terminal=false\n";
+
+    // Written beside the link and renamed over it: a reader never sees half an entry. Desktop
+    // launchers run only entries marked executable.
+    const std::string path = toUtf8 (linkPath);
+    const std::string temporary = path + ".tmp-" + std::to_string (getpid());
+    const int descriptor = ::open (temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0755);
+    if (descriptor < 0)
+        return -errno;
+    const bool written = writeWhole (descriptor, entry);
+    const int error = errno;
+    if (::close (descriptor) != 0 || ! written)
+    {
+        ::unlink (temporary.c_str());
+        return -(written ? EIO : error);
+    }
+    if (::rename (temporary.c_str(), path.c_str()) != 0)
+    {
+        const int renameError = errno;
+        ::unlink (temporary.c_str());
+        return -renameError;
+    }
+    return 0;
+}
+
+int resolveShortcut (const std::wstring& linkPath, std::wstring& target)
+{
+    std::ifstream in (toUtf8 (linkPath), std::ios::binary);
+    if (! in)
+        return -ENOENT;
+
+    std::string line;
+    bool inMainGroup = false;
+    while (std::getline (in, line))
+    {
+        if (! line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (! line.empty() && line[0] == '[')
+        {
+            inMainGroup = line == "[Desktop Entry]";
+            continue;
+        }
+        if (! inMainGroup || line.compare (0, 4, "Exec") != 0)
+            continue;
+        size_t equals = 4;
+        while (equals < line.size() && line[equals] == ' ')
+            ++equals;
+        if (equals == line.size() || line[equals] != '=')
+            continue;
+        size_t value = equals + 1;
+        while (value < line.size() && line[value] == ' ')
+            ++value;
+
+        std::string argument;
+        if (! firstArgument (unescapeValue (line.substr (value)), argument))
+            return -EINVAL;
+        target = utf8ToWide (argument);
+        return 0;
+    }
+    return -EINVAL;
+}

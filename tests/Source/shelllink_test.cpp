@@ -1,0 +1,118 @@
+#include "shelllink.h"
+
+#include "records.h"
+#include "shellfolders.h"
+#include "testsupport.h"
+#include "twpath.h"
+#include "twstring.h"
+
+#include <gtest/gtest.h>
+
+using testsupport::join;
+using testsupport::LinkFields;
+using testsupport::TempDir;
+
+namespace
+{
+std::wstring link (const TempDir& folder, const std::wstring& name)
+{
+    return folder / (name + kShortcutSuffix);
+}
+} // namespace
+
+TEST (ShellLink, WritesEveryFieldAndResolvesToTheTarget)
+{
+    TempDir folder;
+    // Blanks, and on Linux the characters a launcher's command line would otherwise interpret.
+#if defined(_WIN32)
+    // (Wine keeps a link's target in the ANSI code page, so the names stay within it here.)
+    const std::vector<std::wstring> installs = { folder / L"Brannock\\Tarnwick", folder / L"My Games\\Tarnwick (x86)" };
+#else
+    const std::vector<std::wstring> installs = { folder / L"Brannock/Tarnwick", folder / L"My Games/安装 \"$HOME\" `id` 100% \\x" };
+#endif
+    for (const auto& install : installs)
+    {
+        const std::wstring target = join (install, L"tarnwick") + testsupport::executableSuffix();
+        const std::wstring linkPath = link (folder, L"Varnholt");
+        ASSERT_GE (createShortcut (target, L"", linkPath, L"Varnholt", install, target), 0) << toUtf8 (install);
+
+        LinkFields fields;
+        ASSERT_TRUE (testsupport::readLink (linkPath, fields)) << toUtf8 (install);
+        EXPECT_EQ (fields.target, target);
+        EXPECT_EQ (fields.arguments, L"");
+        EXPECT_EQ (fields.description, L"Varnholt");
+        EXPECT_EQ (fields.workingDirectory, install);
+        EXPECT_EQ (fields.iconPath, target);
+
+        std::wstring resolved;
+        EXPECT_GE (resolveShortcut (linkPath, resolved), 0);
+        EXPECT_EQ (resolved, target) << "an existing link is replaced";
+    }
+}
+
+TEST (ShellLink, RefusesEmptyPathsAndFailsOnMissingLinks)
+{
+    TempDir folder;
+    const std::wstring linkPath = link (folder, L"Varnholt");
+    EXPECT_LT (createShortcut (L"", L"", linkPath, L"Varnholt", L"", L""), 0);
+    EXPECT_FALSE (pathExists (linkPath));
+    EXPECT_LT (createShortcut (folder / L"tarnwick", L"", L"", L"Varnholt", L"", L""), 0);
+    EXPECT_LT (createShortcut (folder / L"tarnwick", L"", join (folder / L"missing", L"x.lnk"), L"", L"", L""), 0) << "no folder for the link";
+
+    std::wstring resolved = L"untouched";
+    EXPECT_LT (resolveShortcut (link (folder, L"Missing"), resolved), 0);
+    EXPECT_EQ (resolved, L"untouched");
+
+    // A file that is no link.
+    ASSERT_TRUE (testsupport::writeFile (link (folder, L"Garbage"), "not a link\n"));
+    EXPECT_LT (resolveShortcut (link (folder, L"Garbage"), resolved), 0);
+    EXPECT_EQ (resolved, L"untouched");
+}
+
+TEST (ShellLink, ALinkToAMissingTargetResolvesWithoutAsking)
+{
+    // Without a window and with no target to find, resolving must come back on its own (the
+    // search window of the shell would wait for the user).
+    TempDir folder;
+    const std::wstring target = folder / L"gone" + kTwPathSeparator + L"tarnwick" + testsupport::executableSuffix();
+    const std::wstring linkPath = link (folder, L"Varnholt");
+    ASSERT_GE (createShortcut (target, L"", linkPath, L"Varnholt", folder.path(), target), 0);
+    std::wstring resolved;
+    const int result = resolveShortcut (linkPath, resolved);
+    if (result >= 0)
+        EXPECT_EQ (resolved, target);
+}
+
+TEST (ShellFolders, TheUsersFoldersAreAvailable)
+{
+    std::wstring programs, startup, roaming;
+    EXPECT_TRUE (programsFolder (programs));
+    EXPECT_TRUE (commonStartupFolder (startup));
+    EXPECT_TRUE (roamingDataFolder (roaming));
+    EXPECT_TRUE (pathExists (roaming)) << "created when missing";
+    EXPECT_FALSE (programs.empty() || startup.empty());
+#if ! defined(_WIN32)
+    // The desktop is the folder of user-dirs.dirs, else ~/Desktop, and only when it exists.
+    const std::wstring home = utf8ToWide (std::getenv ("HOME"));
+    std::wstring desktop;
+    shellDeletePath (home + L"/Desktop");
+    EXPECT_FALSE (desktopFolder (desktop));
+    ensureDirectory (home + L"/Desktop");
+    EXPECT_TRUE (desktopFolder (desktop));
+    EXPECT_EQ (desktop, home + L"/Desktop");
+
+    ensureDirectory (home + L"/桌面");
+    ASSERT_TRUE (testsupport::writeFile (roaming + L"/user-dirs.dirs", "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/桌面\"\n"));
+    EXPECT_TRUE (desktopFolder (desktop));
+    EXPECT_EQ (desktop, home + L"/桌面");
+    ASSERT_TRUE (testsupport::writeFile (roaming + L"/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/\"\n"));
+    EXPECT_FALSE (desktopFolder (desktop)) << "a desktop set to the home folder means none";
+    shellDeletePath (roaming + L"/user-dirs.dirs");
+
+    EXPECT_EQ (programs, utf8ToWide (std::getenv ("XDG_DATA_HOME")) + L"/applications");
+    EXPECT_EQ (roaming, utf8ToWide (std::getenv ("XDG_CONFIG_HOME")));
+#else
+    std::wstring desktop;
+    EXPECT_TRUE (desktopFolder (desktop));
+#endif
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "registry.h"
+
+#include <cstdint>
+#include <string>
+
+// What an installation leaves in the registry and the shell, read and written by the tests
+// directly through the platform (the Windows registry and shell link object; on Linux the
+// databases and desktop entries), not through the installer's own helpers.
+namespace testsupport
+{
+// Removes every record and link an installation makes: the product, version, uninstall and Run
+// records, the desktop, start-menu, startup and taskbar links. Tests start and end with it.
+void clearInstallState();
+// Only the registry part of it.
+void clearRegistryRecords();
+
+// Writes a value of any registry type (1 string, 3 binary, 4 32-bit number) with the given
+// bytes (UTF-16 text with its zero for strings on Windows, UTF-8 on Linux).
+bool writeRawValue (RegistryRoot root, const std::wstring& key, const std::wstring& name, uint32_t type, const std::string& bytes);
+
+// Reads a value: its type and, for strings, its text and the stored byte count as Windows counts
+// it (UTF-16 units with the zero, times 2). False if there is no such value.
+struct RawValue
+{
+    uint32_t type = 0;
+    std::wstring text;
+    uint32_t byteCount = 0;
+};
+bool readRawValue (RegistryRoot root, const std::wstring& key, const std::wstring& name, RawValue& value);
+
+// The fields of a link file.
+struct LinkFields
+{
+    std::wstring target;
+    std::wstring arguments;
+    std::wstring description;
+    std::wstring workingDirectory;
+    std::wstring iconPath;
+};
+bool readLink (const std::wstring& linkPath, LinkFields& fields);
+} // namespace testsupport

@@ -1,0 +1,176 @@
+#include "records.h"
+
+#include "twstring.h"
+#include "twuserfolders.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sqlite3.h>
+#include <unistd.h>
+
+namespace testsupport
+{
+namespace
+{
+std::string databasePath (RegistryRoot root)
+{
+    if (root == RegistryRoot::CurrentUser)
+        return toUtf8 (twConfigHome() + L"/Brannock/HKEY_CURRENT_USER.db");
+    const std::wstring folder = geteuid() == 0 ? twSystemFolder (L"/var/lib/Brannock") : twDataHome() + L"/Brannock";
+    return toUtf8 (folder + L"/HKEY_LOCAL_MACHINE.db");
+}
+
+// Parent keys are listed with their children, as the installer's writer does.
+bool insertKeys (sqlite3* db, const std::string& key)
+{
+    for (size_t end = key.find ('\\');; end = key.find ('\\', end + 1))
+    {
+        const std::string path = key.substr (0, end);
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_prepare_v2 (db, "INSERT OR IGNORE INTO keys (path) VALUES (?1)", -1, &insert, nullptr);
+        sqlite3_bind_text (insert, 1, path.c_str(), -1, SQLITE_TRANSIENT);
+        const bool done = sqlite3_step (insert) == SQLITE_DONE;
+        sqlite3_finalize (insert);
+        if (! done)
+            return false;
+        if (end == std::string::npos)
+            return true;
+    }
+}
+
+// "\s", "\n", "\t", "\r", "\\" of a desktop entry's string value.
+std::string unescape (const std::string& text)
+{
+    std::string plain;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        if (text[i] == '\\' && i + 1 < text.size())
+        {
+            const char c = text[++i];
+            plain += c == 's' ? ' ' : c == 'n' ? '\n' : c == 't' ? '\t' : c == 'r' ? '\r' : c;
+        }
+        else
+        {
+            plain += text[i];
+        }
+    }
+    return plain;
+}
+} // namespace
+
+void clearRegistryRecords()
+{
+    // The machine's records of a root-run test must lie in a staging root, never in /var/lib.
+    if (geteuid() == 0 && std::getenv ("TW_SYSTEM_ROOT") == nullptr)
+    {
+        std::fprintf (stderr, "TW_SYSTEM_ROOT is not set: run the test through scripts/isolated-run.sh\n");
+        std::abort();
+    }
+    for (const RegistryRoot root : { RegistryRoot::CurrentUser, RegistryRoot::LocalMachine })
+        std::remove (databasePath (root).c_str());
+}
+
+bool writeRawValue (RegistryRoot root, const std::wstring& key, const std::wstring& name, uint32_t type, const std::string& bytes)
+{
+    sqlite3* db = nullptr;
+    bool written = sqlite3_open (databasePath (root).c_str(), &db) == SQLITE_OK
+                   && sqlite3_exec (db,
+                                    "CREATE TABLE IF NOT EXISTS keys (path TEXT NOT NULL COLLATE NOCASE PRIMARY KEY);"
+                                    "CREATE TABLE IF NOT EXISTS registry_values (key TEXT NOT NULL COLLATE NOCASE,"
+                                    " name TEXT NOT NULL COLLATE NOCASE, type INTEGER NOT NULL, data, PRIMARY KEY (key, name));",
+                                    nullptr, nullptr, nullptr)
+                          == SQLITE_OK
+                   && insertKeys (db, toUtf8 (key));
+    if (written)
+    {
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_prepare_v2 (db, "INSERT OR REPLACE INTO registry_values (key, name, type, data) VALUES (?1, ?2, ?3, ?4)", -1, &insert, nullptr);
+        sqlite3_bind_text (insert, 1, toUtf8 (key).c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text (insert, 2, toUtf8 (name).c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int (insert, 3, static_cast<int> (type));
+        if (type == 1)
+            sqlite3_bind_text (insert, 4, bytes.data(), static_cast<int> (bytes.size()), SQLITE_TRANSIENT);
+        else if (type == 4 && bytes.size() == 4)
+            sqlite3_bind_int64 (insert, 4, static_cast<uint8_t> (bytes[0]) | static_cast<uint8_t> (bytes[1]) << 8
+                                                | static_cast<uint8_t> (bytes[2]) << 16 | static_cast<int64_t> (static_cast<uint8_t> (bytes[3])) << 24);
+        else
+            sqlite3_bind_blob (insert, 4, bytes.data(), static_cast<int> (bytes.size()), SQLITE_TRANSIENT);
+        written = sqlite3_step (insert) == SQLITE_DONE;
+        sqlite3_finalize (insert);
+    }
+    sqlite3_close (db);
+    return written;
+}
+
+bool readRawValue (RegistryRoot root, const std::wstring& key, const std::wstring& name, RawValue& value)
+{
+    sqlite3* db = nullptr;
+    bool found = false;
+    if (sqlite3_open_v2 (databasePath (root).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+    {
+        sqlite3_stmt* query = nullptr;
+        sqlite3_prepare_v2 (db, "SELECT type, data FROM registry_values WHERE key = ?1 AND name = ?2", -1, &query, nullptr);
+        sqlite3_bind_text (query, 1, toUtf8 (key).c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text (query, 2, toUtf8 (name).c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step (query) == SQLITE_ROW)
+        {
+            found = true;
+            value.type = static_cast<uint32_t> (sqlite3_column_int (query, 0));
+            if (value.type == 1)
+            {
+                value.text = utf8ToWide (reinterpret_cast<const char*> (sqlite3_column_text (query, 1)), sqlite3_column_bytes (query, 1));
+                size_t units = 1;
+                for (const wchar_t c : value.text)
+                    units += static_cast<uint32_t> (c) > 0xFFFF ? 2 : 1;
+                value.byteCount = static_cast<uint32_t> (units * 2);
+            }
+        }
+        sqlite3_finalize (query);
+    }
+    sqlite3_close (db);
+    return found;
+}
+
+bool readLink (const std::wstring& linkPath, LinkFields& fields)
+{
+    std::ifstream in (toUtf8 (linkPath));
+    std::string line;
+    bool entry = false;
+    bool hasExec = false;
+    while (std::getline (in, line))
+    {
+        if (line == "[Desktop Entry]")
+            entry = true;
+        const size_t equals = line.find ('=');
+        if (! entry || equals == std::string::npos)
+            continue;
+        const std::string key = line.substr (0, equals);
+        const std::wstring value = utf8ToWide (unescape (line.substr (equals + 1)));
+        if (key == "Comment")
+            fields.description = value;
+        else if (key == "Path")
+            fields.workingDirectory = value;
+        else if (key == "Icon")
+            fields.iconPath = value;
+        else if (key == "Exec" && value.size() >= 2 && value[0] == L'"')
+        {
+            // "target" [arguments]; inside the quotes \" \` \$ \\ stand for the character, %% for %.
+            size_t i = 1;
+            std::wstring target;
+            for (; i < value.size() && value[i] != L'"'; ++i)
+            {
+                if (value[i] == L'\\' && i + 1 < value.size())
+                    ++i;
+                target += value[i];
+                if (value[i] == L'%' && i + 1 < value.size() && value[i + 1] == L'%')
+                    ++i;
+            }
+            fields.target = target;
+            fields.arguments = i + 2 < value.size() ? value.substr (i + 2) : std::wstring();
+            hasExec = true;
+        }
+    }
+    return hasExec;
+}
+} // namespace testsupport

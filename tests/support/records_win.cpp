@@ -1,0 +1,86 @@
+#include "records.h"
+
+#include "registryrecords.h"
+
+#include <windows.h>
+#include <objbase.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+
+namespace testsupport
+{
+namespace
+{
+HKEY rootKey (RegistryRoot root)
+{
+    return root == RegistryRoot::CurrentUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+}
+} // namespace
+
+void clearRegistryRecords()
+{
+    RegDeleteTreeW (HKEY_CURRENT_USER, L"Software\\Brannock");
+    RegDeleteKeyW (HKEY_CURRENT_USER, L"Software\\Brannock");
+    RegDeleteTreeW (HKEY_LOCAL_MACHINE, L"Software\\Brannock");
+    RegDeleteKeyW (HKEY_LOCAL_MACHINE, L"Software\\Brannock");
+    RegDeleteTreeW (HKEY_LOCAL_MACHINE, kUninstallKey);
+    RegDeleteKeyW (HKEY_LOCAL_MACHINE, kUninstallKey);
+    RegDeleteKeyValueW (HKEY_CURRENT_USER, kRunKey, kAutostartValue);
+}
+
+bool writeRawValue (RegistryRoot root, const std::wstring& key, const std::wstring& name, uint32_t type, const std::string& bytes)
+{
+    return RegSetKeyValueW (rootKey (root), key.c_str(), name.c_str(), type, bytes.data(), static_cast<DWORD> (bytes.size())) == ERROR_SUCCESS;
+}
+
+bool readRawValue (RegistryRoot root, const std::wstring& key, const std::wstring& name, RawValue& value)
+{
+    DWORD type = 0;
+    DWORD size = 0;
+    if (RegGetValueW (rootKey (root), key.c_str(), name.c_str(), RRF_RT_ANY | RRF_NOEXPAND, &type, nullptr, &size) != ERROR_SUCCESS)
+        return false;
+    std::wstring data (size / sizeof (wchar_t) + 1, L'\0');
+    if (RegGetValueW (rootKey (root), key.c_str(), name.c_str(), RRF_RT_ANY | RRF_NOEXPAND, &type, data.data(), &size) != ERROR_SUCCESS)
+        return false;
+    value.type = type;
+    value.byteCount = size;
+    value.text = type == REG_SZ ? std::wstring (data.c_str()) : std::wstring();
+    return true;
+}
+
+bool readLink (const std::wstring& linkPath, LinkFields& fields)
+{
+    CoInitialize (nullptr);
+    IShellLinkW* link = nullptr;
+    IPersistFile* file = nullptr;
+    bool read = SUCCEEDED (CoCreateInstance (CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, reinterpret_cast<void**> (&link)))
+                && SUCCEEDED (link->QueryInterface (IID_IPersistFile, reinterpret_cast<void**> (&file)))
+                && SUCCEEDED (file->Load (linkPath.c_str(), STGM_READ));
+    if (read)
+    {
+        wchar_t text[1024] = {};
+        int icon = -1;
+        read = link->GetPath (text, 1024, nullptr, SLGP_RAWPATH) == S_OK;
+        fields.target = text;
+        text[0] = 0;
+        link->GetArguments (text, 1024);
+        fields.arguments = text;
+        text[0] = 0;
+        link->GetDescription (text, 1024);
+        fields.description = text;
+        text[0] = 0;
+        link->GetWorkingDirectory (text, 1024);
+        fields.workingDirectory = text;
+        text[0] = 0;
+        link->GetIconLocation (text, 1024, &icon);
+        fields.iconPath = text;
+        read = read && icon == 0;
+    }
+    if (file != nullptr)
+        file->Release();
+    if (link != nullptr)
+        link->Release();
+    CoUninitialize();
+    return read;
+}
+} // namespace testsupport

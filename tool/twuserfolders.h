@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+// Where a Linux user's and the system's folders are, by the XDG base-directory rules. None of
+// these is created here; paths have no trailing separator and are empty when unknown.
+
+// $HOME, else the password database's home of the real user.
+std::wstring twHomeFolder();
+
+// $XDG_CONFIG_HOME, else ~/.config (the counterpart of the roaming application-data folder).
+std::wstring twConfigHome();
+
+// $XDG_DATA_HOME, else ~/.local/share (the counterpart of the local application-data folder).
+std::wstring twDataHome();
+
+// A system-wide folder such as /opt or /etc/xdg/autostart. $TW_SYSTEM_ROOT, when it names an
+// absolute folder, is put in front: a staging root for packagers and tests, so that they never
+// write into the real system folders.
+std::wstring twSystemFolder (const std::wstring& path);
