@@ -10,21 +10,7 @@ here=$(dirname "$(readlink -f "$0")")
 
 E2E_ARTIFACTS=$build/artifacts/screenshots/linux
 rm -rf "$E2E_ARTIFACTS"
-# The scratch home lies where the test user can reach it (a build tree under /root is not).
-work=$(mktemp -d /tmp/tw-e2e.XXXXXX)
-chmod 755 "$work"
-
-# Runs as "nobody" when started as root, so the install goes to the user's data folder.
-if [ "$(id -u)" -eq 0 ]; then
-  run_as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-else
-  run_as=()
-fi
-
-home=$work/home
-mkdir -p "$home/data" "$home/config" "$home/runtime" "$home/tmp" "$home/bin"
-chmod 700 "$home/runtime"
-[ "$(id -u)" -eq 0 ] && chown -R 65534:65534 "$home"
+e2e_linux_home tw-e2e
 
 installed=$home/data/Brannock/Tarnwick
 lock_held() { ! flock -n "$home/runtime/$1.lock" true 2>/dev/null; }
@@ -33,13 +19,9 @@ product_running() { lock_held SornetApp-4B7E21C9-58D0-4F3A-9C6E-2D81A0F5B347_acc
 # start <program> [arguments...]: a copy of the program, started as the test user; sets $pid.
 start() {
   local program=$1; shift
-  local copy=$home/bin/$(basename "$program")-$RANDOM
-  cp "$program" "$copy"
-  [ "$(id -u)" -eq 0 ] && chown 65534:65534 "$copy"
-  "${run_as[@]}" env HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" \
-      XDG_RUNTIME_DIR="$home/runtime" TMPDIR="$home/tmp" "$copy" "$@" >>"$work/installer.log" 2>&1 &
+  started=$(e2e_user_copy "$program" "-$RANDOM")
+  "${as_user[@]}" "$started" "$@" >>"$work/installer.log" 2>&1 &
   pid=$!
-  started=$copy
 }
 
 gone() { ! kill -0 "$1" 2>/dev/null; }

@@ -19,8 +19,9 @@ run_wine() { "$root/scripts/wine-run.sh" --dir "$wine_dir" --gui "$@"; }
 e2e_start_display
 E2E_CLEANUP_EXTRA='WINEPREFIX="$prefix" wineserver -k 2>/dev/null'
 
-# A fresh prefix state for the product: nothing installed, nothing scheduled.
+# A fresh prefix state for the product: no records or links, nothing installed, nothing scheduled.
 run_wine cmd /c exit >/dev/null 2>&1
+run_wine "$build/bin/install_probe.exe" clear >/dev/null 2>&1
 installed="$prefix/drive_c/Program Files/Brannock/Tarnwick"
 rm -rf "$installed"
 work=$prefix/drive_c/e2e

@@ -36,7 +36,7 @@ e2e_wait() {
   return 1
 }
 
-e2e_window() { xdotool search --name 'Varnholt1.7.4' 2>/dev/null | head -n 1; }
+e2e_window() { xdotool search --name '^Varnholt[0-9]' 2>/dev/null | head -n 1; }
 e2e_has_window() { [ -n "$(e2e_window)" ]; }
 
 # Clicks a point given in content coordinates (below the 52-pixel title bar).
@@ -84,4 +84,34 @@ e2e_click_alert_button() {
     sleep 0.7
   done
   [ -z "$(e2e_message_box)" ]
+}
+
+# Linux: a scratch home for the test user in a new folder under /tmp (a build tree under /root is
+# out of the user's reach). Started as root, programs run as "nobody", so an install goes to the
+# user's data folder. Sets work, home and as_user, the command prefix that runs a program as that
+# user there (started in the background it keeps the program's process id); e2e_as_user runs one.
+e2e_linux_home() {
+  work=$(mktemp -d "/tmp/$1.XXXXXX")
+  chmod 755 "$work"
+  if [ "$(id -u)" -eq 0 ]; then
+    run_as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  else
+    run_as=()
+  fi
+  home=$work/home
+  mkdir -p "$home/data" "$home/config" "$home/runtime" "$home/tmp" "$home/bin"
+  chmod 700 "$home/runtime"
+  [ "$(id -u)" -eq 0 ] && chown -R 65534:65534 "$home"
+  as_user=("${run_as[@]}" env HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config"
+           XDG_RUNTIME_DIR="$home/runtime" TMPDIR="$home/tmp")
+}
+
+e2e_as_user() { "${as_user[@]}" "$@"; }
+
+# A copy of a program in the user's bin folder, owned by the user; prints its path.
+e2e_user_copy() {
+  local copy=$home/bin/$(basename "$1")${2:-}
+  cp "$1" "$copy"
+  [ "$(id -u)" -eq 0 ] && chown 65534:65534 "$copy"
+  echo "$copy"
 }

@@ -1,0 +1,105 @@
+// What an installation left in the shell, for the end-to-end scripts:
+//   install_probe link desktop|startmenu|pin   the link's fields, one "name=value" line each, or
+//                                              "missing" if there is no such link
+//   install_probe delete-link desktop|...      deletes that link, as a user would
+//   install_probe pin-to <target>              pins the browser as a user would (the taskbar link)
+//   install_probe clear                        removes every record and link of an installation
+// Output is UTF-8 in the platform's own paths.
+#include "records.h"
+#include "shellfolders.h"
+#include "shelllink.h"
+#include "twpath.h"
+#include "twstring.h"
+
+#include <cstdio>
+#include <string>
+
+#if defined(_WIN32)
+#include <windows.h>
+#include <shellapi.h>
+#endif
+
+namespace
+{
+std::wstring below (std::wstring folder, std::initializer_list<std::wstring> names)
+{
+    for (const auto& name : names)
+        folder += kTwPathSeparator + name;
+    return folder;
+}
+
+std::wstring linkPath (const std::wstring& which)
+{
+    std::wstring folder;
+    if (which == L"desktop" && desktopFolder (folder))
+        return below (folder, { std::wstring (L"Varnholt") + kShortcutSuffix });
+    if (which == L"startmenu" && programsFolder (folder))
+        return below (folder, { L"Brannock", L"Tarnwick", std::wstring (L"Varnholt") + kShortcutSuffix });
+    if (which == L"pin" && roamingDataFolder (folder))
+        return below (folder, { L"Microsoft", L"Internet Explorer", L"Quick Launch", L"User Pinned", L"TaskBar",
+                                std::wstring (L"TarnwickBrowser") + kShortcutSuffix });
+    return {};
+}
+
+void print (const char* name, const std::wstring& value)
+{
+    std::printf ("%s=%s\n", name, toUtf8 (value).c_str());
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    std::vector<std::wstring> arguments;
+#if defined(_WIN32)
+    (void) argv;
+    int count = 0;
+    wchar_t** list = CommandLineToArgvW (GetCommandLineW(), &count);
+    for (int i = 0; i < count; ++i)
+        arguments.emplace_back (list[i]);
+    LocalFree (list);
+#else
+    for (int i = 0; i < argc; ++i)
+        arguments.push_back (utf8ToWide (argv[i]));
+#endif
+    if (arguments.size() < 2)
+        return 2;
+
+    const std::wstring& command = arguments[1];
+    if (command == L"clear")
+    {
+        testsupport::clearInstallState();
+        return 0;
+    }
+    if (arguments.size() != 3)
+        return 2;
+    const std::wstring path = linkPath (command == L"pin-to" ? L"pin" : arguments[2]);
+    if (path.empty())
+        return 3;
+    if (command == L"pin-to")
+    {
+        ensureDirectory (path.substr (0, path.rfind (kTwPathSeparator)));
+        const std::wstring& target = arguments[2];
+        return createShortcut (target, L"", path, L"Varnholt", target.substr (0, target.rfind (kTwPathSeparator)), target) >= 0 ? 0 : 1;
+    }
+    if (command == L"delete-link")
+    {
+        shellDeletePath (path);
+        return pathExists (path) ? 1 : 0;
+    }
+    if (command != L"link")
+        return 2;
+
+    testsupport::LinkFields fields;
+    if (! pathExists (path) || ! testsupport::readLink (path, fields))
+    {
+        std::printf ("missing\n");
+        return 0;
+    }
+    print ("path", path);
+    print ("target", fields.target);
+    print ("arguments", fields.arguments);
+    print ("description", fields.description);
+    print ("workdir", fields.workingDirectory);
+    print ("icon", fields.iconPath);
+    return 0;
+}
