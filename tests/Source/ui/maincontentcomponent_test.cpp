@@ -5,7 +5,9 @@
 #include "mainwindow.h"
 #include "testsupport.h"
 #include "twstring.h"
+#include "xlookandfeel.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -242,4 +244,42 @@ TEST_F (MainContent, TheCloseButtonDoesNothingWhileDisabled)
     EXPECT_FALSE (holder->getWindow()->getCloseButton()->isEnabled());
     holder->getWindow()->closeButtonPressed();
     EXPECT_NE (holder->getWindow(), nullptr);
+}
+
+TEST_F (MainContent, TheLookSizesFontsAndLaysOutTheDirectoryChooser)
+{
+    auto& look = dynamic_cast<XLookAndFeel&> (holder->getWindow()->getLookAndFeel());
+    // Button text is half the button's height: 22 for the 44-pixel buttons, 15 for the options
+    // button, 14 for the browse button.
+    for (auto* button : { content->getInstallButton(), content->getMoreOptionsButton() })
+    {
+        const juce::Font font = look.getTextButtonFont (*button, button->getHeight());
+        EXPECT_FLOAT_EQ (font.getHeight(), button->getHeight() * 0.5f);
+        EXPECT_EQ (font.getTypefaceName(), "Microsoft Yahei");
+    }
+
+    // The chooser: the browse button flush right, as wide as "浏览" in a 14-pixel font plus 32,
+    // and the black field left of it with a 12-pixel gap.
+    juce::FilenameComponent& chooser = *content->getInstallDirChooser();
+    juce::TextButton* browse = nullptr;
+    juce::ComboBox* field = nullptr;
+    for (auto* child : chooser.getChildren())
+    {
+        if (auto* b = dynamic_cast<juce::TextButton*> (child))
+            browse = b;
+        if (auto* c = dynamic_cast<juce::ComboBox*> (child))
+            field = c;
+    }
+    ASSERT_NE (browse, nullptr);
+    ASSERT_NE (field, nullptr);
+    EXPECT_EQ (browse->getButtonText(), text (L"浏览"));
+    EXPECT_EQ (browse->getTooltip(), text (L"选择目录"));
+    const int browseWidth = static_cast<int> (std::ceil (XLookAndFeel::lookAndFeelFont (14.0f).getStringWidthFloat (text (L"浏览")))) + 32;
+    EXPECT_EQ (browse->getBounds(), juce::Rectangle<int> (518 - browseWidth, 0, browseWidth, 28));
+    EXPECT_EQ (field->getBounds(), juce::Rectangle<int> (0, 0, 518 - browseWidth - 12, 28));
+    EXPECT_EQ (field->findColour (juce::ComboBox::backgroundColourId), juce::Colour (0xFF000000));
+    EXPECT_EQ (field->findColour (juce::ComboBox::textColourId), juce::Colour (0x80F1F2F3));
+    EXPECT_EQ (browse->findColour (juce::TextButton::buttonColourId), juce::Colour (0xFF3F444D));
+    EXPECT_EQ (browse->findColour (juce::TextButton::textColourOffId), juce::Colour (0xFFF1F2F3));
+    EXPECT_FLOAT_EQ (look.getComboBoxFont (*field).getHeight(), 14.0f);
 }

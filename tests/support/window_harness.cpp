@@ -1,0 +1,60 @@
+// Shows the installer's real window in one state until it is killed, for the scripts that read
+// pixels from screenshots of it:
+//   window_harness welcome | welcome-expanded | finished | error
+//   window_harness installing <done> <total>     the progress bar at done / total
+// The window is the one the installer shows (the controller's window holder, the content's view
+// operations); only the install itself is left out.
+#include "installer.h"
+#include "installsettings.h"
+#include "maincontentcomponent.h"
+#include "mainwindow.h"
+#include "twpath.h"
+
+#include <cstdlib>
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <string>
+
+int main (int argc, char** argv)
+{
+    if (argc < 2)
+        return 2;
+    const std::string state = argv[1];
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    InstallSettings::setAutostart (true);
+    InstallerApp controller;
+    controller.setInstallPath (localAppDataPath() + kTwPathSeparator + L"Brannock" + kTwPathSeparator + L"Tarnwick");
+    MainWindowHolder holder;
+    holder.showAndActivate();
+    MainContentComponent& content = *holder.getContent();
+    content.showWelcomeView();
+
+    if (state == "welcome-expanded")
+    {
+        content.expandOptions();
+    }
+    else if (state == "installing" && argc == 4)
+    {
+        content.showInstallingView();
+        content.showInstallProgress (static_cast<uint32_t> (std::atoi (argv[2])), static_cast<uint32_t> (std::atoi (argv[3])));
+    }
+    else if (state == "finished")
+    {
+        content.showInstallingView();
+        content.showFinishedView();
+        content.showSuccessMessage();
+    }
+    else if (state == "error")
+    {
+        content.showInstallingView();
+        content.showErrorView();
+        content.showPackageDamagedMessage();
+    }
+    else if (state != "welcome")
+    {
+        return 2;
+    }
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300000);
+    return 0;
+}
