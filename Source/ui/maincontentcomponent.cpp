@@ -1,5 +1,6 @@
 #include "maincontentcomponent.h"
 
+#include "colours.h"
 #include "installdircheck.h"
 #include "installer.h"
 #include "installsettings.h"
@@ -21,14 +22,6 @@ constexpr int kLogoImage = 103;
 constexpr int kWindowWidth = 550;
 constexpr int kCollapsedHeight = 410;
 constexpr int kExpandedHeight = 468;
-
-const juce::Colour kWindowBackground (0xFF24262D);
-const juce::Colour kTextBright (0xFFF1F2F3);
-const juce::Colour kTextDim (0x80F1F2F3);
-const juce::Colour kAccentBlue (0xFF008EE8);
-const juce::Colour kButtonGrey (0xFF3F444D);
-const juce::Colour kBadgeBackground (0xFF292C34);
-const juce::Colour kTransparent (0x00000000);
 
 const wchar_t* const kDirectoryCaption = L"安装目录";
 const wchar_t* const kAgreeText = L"我已阅读并同意";
@@ -101,14 +94,14 @@ void MainContentComponent::initialiseControls()
 
     versionLabel = std::make_unique<juce::Label>();
     addAndMakeVisible (*versionLabel);
-    styleLabel (*versionLabel, juce::Justification::centred, kTextBright, kBadgeBackground, contentFont);
+    styleLabel (*versionLabel, juce::Justification::centred, colours::textBright, colours::badgeBackground, contentFont);
     const std::wstring version = L"v" + versionToString (InstallSettings::getVersion());
     versionLabel->setText (text (version), juce::dontSendNotification);
     versionLabel->setBounds (225, 160, measuredWidth (version.c_str()) + 60, 16);
 
     optionsCaptionLabel = std::make_unique<juce::Label>();
     addAndMakeVisible (*optionsCaptionLabel);
-    styleLabel (*optionsCaptionLabel, juce::Justification::centredLeft, kTextDim, kTransparent, contentFont);
+    styleLabel (*optionsCaptionLabel, juce::Justification::centredLeft, colours::textDim, colours::transparent, contentFont);
     optionsCaptionLabel->setBounds (16, 340, 300, 12);
 
     installDirChooser = std::make_unique<juce::FilenameComponent> (
@@ -129,19 +122,19 @@ void MainContentComponent::initialiseControls()
 
     statusLabel = std::make_unique<juce::Label>();
     addChildComponent (*statusLabel);
-    styleLabel (*statusLabel, juce::Justification::centredLeft, kTextDim, kTransparent, contentFont);
+    styleLabel (*statusLabel, juce::Justification::centredLeft, colours::textDim, colours::transparent, contentFont);
     statusLabel->setBounds (234, 226, 120, 12);
 
     const int agreeWidth = measuredWidth (kAgreeText);
     agreeLabel = std::make_unique<juce::Label>();
     addChildComponent (*agreeLabel);
-    styleLabel (*agreeLabel, juce::Justification::centred, kTextDim, kTransparent, contentFont);
+    styleLabel (*agreeLabel, juce::Justification::centred, colours::textDim, colours::transparent, contentFont);
     agreeLabel->setText (text (kAgreeText), juce::dontSendNotification);
     agreeLabel->setBounds (199, 256, agreeWidth + 1, 12);
 
     licenceLink = std::make_unique<juce::HyperlinkButton> (text (kLicenceText), juce::URL (kLicencePageUrl));
     addChildComponent (*licenceLink);
-    licenceLink->setColour (juce::HyperlinkButton::textColourId, kAccentBlue);
+    licenceLink->setColour (juce::HyperlinkButton::textColourId, colours::accentBlue);
     licenceLink->setFont (contentFont, false, juce::Justification::centred);
     licenceLink->setBounds (agreeLabel->getRight(), 256, measuredWidth (kLicenceText) + 1, 12);
     licenceLink->addListener (this);
@@ -150,31 +143,31 @@ void MainContentComponent::initialiseControls()
     addChildComponent (*installButton);
     installButton->setButtonText (text (kInstallText));
     installButton->setBounds (192, 190, 168, 44);
-    styleButton (*installButton, kAccentBlue, kTextBright);
+    styleButton (*installButton, colours::accentBlue, colours::textBright);
     installButton->addListener (this);
 
     exitButton = std::make_unique<juce::TextButton> (text (kExitText));
     addChildComponent (*exitButton);
     exitButton->setBounds (192, 190, 168, 44);
-    styleButton (*exitButton, kButtonGrey, kTextDim);
+    styleButton (*exitButton, colours::buttonGrey, colours::textDim);
     exitButton->addListener (this);
 
     launchButton = std::make_unique<juce::TextButton> (text (kLaunchText));
     addChildComponent (*launchButton);
     launchButton->setBounds (192, 190, 168, 44);
-    styleButton (*launchButton, kAccentBlue, kTextBright);
+    styleButton (*launchButton, colours::accentBlue, colours::textBright);
     launchButton->addListener (this);
 
     moreOptionsButton = std::make_unique<juce::TextButton> (text (kMoreOptionsDown));
     addChildComponent (*moreOptionsButton);
     moreOptionsButton->setBounds (440, 318, 100, 30);
-    styleButton (*moreOptionsButton, kTransparent, kTextDim);
+    styleButton (*moreOptionsButton, colours::transparent, colours::textDim);
     moreOptionsButton->addListener (this);
 
     autostartToggle = std::make_unique<juce::ToggleButton> (text (kAutostartText));
     addChildComponent (*autostartToggle);
     autostartToggle->setBounds (16, 388, 80, 28);
-    autostartToggle->setColour (juce::ToggleButton::textColourId, kTextDim);
+    autostartToggle->setColour (juce::ToggleButton::textColourId, colours::textDim);
     autostartToggle->setToggleState (InstallSettings::getAutostart(), juce::dontSendNotification);
     autostartToggle->addListener (this);
 
@@ -183,7 +176,7 @@ void MainContentComponent::initialiseControls()
 
 void MainContentComponent::paint (juce::Graphics& g)
 {
-    g.fillAll (kWindowBackground);
+    g.fillAll (colours::windowBackground);
     if (logoImage.isValid())
         g.drawImageAt (logoImage, 225, 27);
 }

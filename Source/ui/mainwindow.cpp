@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 
+#include "colours.h"
 #include "installer.h"
 #include "installsettings.h"
 #include "maincontentcomponent.h"
@@ -12,11 +13,10 @@ namespace
 constexpr int kWindowWidth = 550;
 constexpr int kWindowHeight = 410;
 constexpr int kTitleBarHeight = 52;
-const juce::Colour kWindowBackground (0xFF24262D);
 } // namespace
 
 MainWindow::MainWindow (const juce::String& title)
-    : juce::DocumentWindow (title, kWindowBackground, juce::DocumentWindow::closeButton, true)
+    : juce::DocumentWindow (title, colours::windowBackground, juce::DocumentWindow::closeButton, true)
 {
     setUsingNativeTitleBar (false);
     setTitleBarHeight (kTitleBarHeight);

@@ -1,6 +1,7 @@
 #include "xlookandfeel.h"
 
 #include "cjkfont.h"
+#include "colours.h"
 #include "twstring.h"
 #include "xdocumentwindowbutton.h"
 
@@ -8,13 +9,6 @@
 
 namespace
 {
-const juce::Colour kTextDim (0x80F1F2F3);
-const juce::Colour kTextBright (0xFFF1F2F3);
-const juce::Colour kButtonGrey (0xFF3F444D);
-const juce::Colour kBlack (0xFF000000);
-const juce::Colour kGrey (0xFF808080);
-const juce::Colour kTransparent (0x00000000);
-
 juce::String text (const wchar_t* wide)
 {
     return juce::String::fromUTF8 (toUtf8 (wide).c_str());
@@ -69,7 +63,7 @@ void XLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& butt
 
 void XLookAndFeel::drawTickBox (juce::Graphics& g, juce::Component&, float x, float y, float w, float h, bool ticked, bool, bool, bool)
 {
-    g.setColour (kGrey);
+    g.setColour (colours::tickGrey);
     g.drawRoundedRectangle (x, y, w, h, 4.0f, 1.0f);
     if (ticked)
     {
@@ -95,11 +89,11 @@ juce::Font XLookAndFeel::getComboBoxFont (juce::ComboBox&)
 juce::Label* XLookAndFeel::createComboBoxTextBox (juce::ComboBox&)
 {
     auto* label = new juce::Label (juce::String(), juce::String());
-    label->setColour (juce::Label::textColourId, kTextDim);
-    label->setColour (juce::Label::backgroundColourId, kTransparent);
-    label->setColour (juce::Label::textWhenEditingColourId, kTextBright);
-    label->setColour (juce::Label::outlineWhenEditingColourId, kTransparent);
-    label->setColour (juce::Label::backgroundWhenEditingColourId, kTransparent);
+    label->setColour (juce::Label::textColourId, colours::textDim);
+    label->setColour (juce::Label::backgroundColourId, colours::transparent);
+    label->setColour (juce::Label::textWhenEditingColourId, colours::textBright);
+    label->setColour (juce::Label::outlineWhenEditingColourId, colours::transparent);
+    label->setColour (juce::Label::backgroundWhenEditingColourId, colours::transparent);
     label->setFont (lookAndFeelFont (14.0f));
     return label;
 }
@@ -138,10 +132,10 @@ juce::Button* XLookAndFeel::createDocumentWindowButton (int buttonType)
 juce::Button* XLookAndFeel::createFilenameComponentBrowseButton (const juce::String& buttonText)
 {
     auto* button = new juce::TextButton (buttonText, text (L"选择目录"));
-    button->setColour (juce::TextButton::buttonColourId, kButtonGrey);
-    button->setColour (juce::TextButton::buttonOnColourId, kButtonGrey);
-    button->setColour (juce::TextButton::textColourOnId, kTextBright);
-    button->setColour (juce::TextButton::textColourOffId, kTextBright);
+    button->setColour (juce::TextButton::buttonColourId, colours::buttonGrey);
+    button->setColour (juce::TextButton::buttonOnColourId, colours::buttonGrey);
+    button->setColour (juce::TextButton::textColourOnId, colours::textBright);
+    button->setColour (juce::TextButton::textColourOffId, colours::textBright);
     return button;
 }
 
@@ -160,9 +154,9 @@ void XLookAndFeel::layoutFilenameComponent (juce::FilenameComponent& chooser, ju
     browseButton->setBounds (chooser.getWidth() - browseButton->getWidth(), 0, browseButton->getWidth(), browseButton->getHeight());
     filenameBox->setBounds (0, 0, browseButton->getX() - 12, chooser.getHeight());
 
-    filenameBox->setColour (juce::ComboBox::textColourId, kTextDim);
-    filenameBox->setColour (juce::ComboBox::backgroundColourId, kBlack);
-    filenameBox->setColour (juce::ComboBox::outlineColourId, kBlack);
+    filenameBox->setColour (juce::ComboBox::textColourId, colours::textDim);
+    filenameBox->setColour (juce::ComboBox::backgroundColourId, colours::black);
+    filenameBox->setColour (juce::ComboBox::outlineColourId, colours::black);
 }
 
 //==============================================================================
