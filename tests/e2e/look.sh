@@ -87,6 +87,13 @@ shot welcome-hover-install
 expect_colour welcome-hover-install 198 194 69BCF1 "installButton under the mouse"
 expect_colour welcome-hover-install 356 230 69BCF1 "installButton under the mouse (lower right)"
 
+# Pressed, it shows its plain colour again (released away from it, so nothing is clicked).
+xdotool mousedown 1
+sleep 0.7
+shot welcome-pressed-install
+xdotool mousemove 1 1 mouseup 1
+expect_colour welcome-pressed-install 198 194 008EE8 "installButton pressed"
+
 xdotool mousemove $(( cx + 490 )) $(( cy + 333 ))
 sleep 0.7
 shot welcome-hover-options
