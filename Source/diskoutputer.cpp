@@ -11,6 +11,7 @@
 namespace
 {
 constexpr int kEntryRetries = 5;
+constexpr size_t kArrivingPiece = 4 << 20;
 
 bool equalsAsciiIgnoringCase (const std::wstring& text, const wchar_t* word)
 {
@@ -22,6 +23,22 @@ bool equalsAsciiIgnoringCase (const std::wstring& text, const wchar_t* word)
             return false;
     }
     return i == text.size() && word[i] == L'\0';
+}
+
+enum class Route { Base, AppData, Temp };
+
+// Where an entry goes, by its first folder.
+Route routeOf (const std::wstring& entryPath)
+{
+    const size_t separator = entryPath.find (kTwPathSeparator);
+    if (separator == std::wstring::npos)
+        return Route::Base;
+    const std::wstring first = entryPath.substr (0, separator);
+    if (equalsAsciiIgnoringCase (first, L"AppData"))
+        return Route::AppData;
+    if (equalsAsciiIgnoringCase (first, L"TEMP"))
+        return Route::Temp;
+    return Route::Base;
 }
 
 // The other platform's separator in an archive name means the same as our own.
@@ -74,29 +91,35 @@ bool CDiskOutputer::outputEntry (const std::wstring& path, bool isDirectory, con
     return writeEntryFile (isDirectory, data, size, full);
 }
 
+bool CDiskOutputer::outputArrivingEntry (const std::wstring& path, const uint8_t* data, size_t size, const std::function<bool (size_t)>& ready)
+{
+    if (! isSafeEntryPath (path))
+        return false;
+
+    std::wstring full;
+    _confirmFilePath (path, full);
+    return writeArrivingFile (data, size, full, ready);
+}
+
 void CDiskOutputer::onProgress (uint32_t index, uint32_t total)
 {
     if (InstallerApp* controller = InstallerApp::instance())
         controller->notifyExtractionProgress (index, total);
 }
 
+bool CDiskOutputer::writesOutside (const std::wstring& path) const
+{
+    return routeOf (path) != Route::Base;
+}
+
 bool CDiskOutputer::_confirmFilePath (const std::wstring& entryPath, std::wstring& fullPath)
 {
-    const size_t separator = entryPath.find (kTwPathSeparator);
-    if (separator == std::wstring::npos)
+    const std::wstring rest = entryPath.substr (entryPath.find (kTwPathSeparator) + 1);
+    switch (routeOf (entryPath))
     {
-        fullPath = baseDir_ + entryPath;
-    }
-    else
-    {
-        const std::wstring first = entryPath.substr (0, separator);
-        const std::wstring rest = entryPath.substr (separator + 1);
-        if (equalsAsciiIgnoringCase (first, L"AppData"))
-            fullPath = localAppDataPath() + kTwPathSeparator + rest;
-        else if (equalsAsciiIgnoringCase (first, L"TEMP"))
-            fullPath = environmentValue (L"TEMP") + kTwPathSeparator + rest;
-        else
-            fullPath = baseDir_ + entryPath;
+        case Route::AppData: fullPath = localAppDataPath() + kTwPathSeparator + rest; break;
+        case Route::Temp: fullPath = environmentValue (L"TEMP") + kTwPathSeparator + rest; break;
+        case Route::Base: fullPath = baseDir_ + entryPath; break;
     }
 
     // The folder is made even when the archive lists no directory entry for it.
@@ -126,7 +149,11 @@ bool writeEntryFile (bool isDirectory, const uint8_t* data, const size_t* size, 
         createDirectoryTree (fullPath);
         return true;
     }
+    return writeArrivingFile (data, *size, fullPath, [] (size_t) { return true; });
+}
 
+bool writeArrivingFile (const uint8_t* data, size_t size, const std::wstring& fullPath, const std::function<bool (size_t)>& ready)
+{
     const std::wstring old = fullPath + L".old";
     const auto moveExistingAside = [&] {
         deletePlainFile (old);
@@ -143,15 +170,31 @@ bool writeEntryFile (bool isDirectory, const uint8_t* data, const size_t* size, 
     if (! opened)
         return false;
 
-    bool written = file.writeAll (data, *size);
-    for (int repeat = 0; ! written && repeat < kEntryRetries; ++repeat)
+    // Large pieces as the bytes come in; an empty file is one empty write.
+    enum class Outcome { Written, WriteFailed, NotArriving };
+    const auto writeAll = [&] {
+        size_t written = 0;
+        do
+        {
+            const size_t end = std::min (size, written + kArrivingPiece);
+            if (! ready (end))
+                return Outcome::NotArriving;
+            if (! file.writeAt (written, data + written, end - written))
+                return Outcome::WriteFailed;
+            written = end;
+        } while (written < size);
+        return Outcome::Written;
+    };
+
+    Outcome outcome = writeAll();
+    for (int repeat = 0; outcome == Outcome::WriteFailed && repeat < kEntryRetries; ++repeat)
     {
         // Start over in a new file under the entry's own name, so that a success always leaves
         // exactly the entry's bytes there.
         file.close();
         moveExistingAside();
-        written = file.create (fullPath) && file.writeAll (data, *size);
+        outcome = file.create (fullPath) ? writeAll() : Outcome::WriteFailed;
     }
     file.close();
-    return written;
+    return outcome == Outcome::Written;
 }

@@ -20,18 +20,19 @@ void EntryFile::close()
     native_->open = false;
 }
 
-bool EntryFile::writeAll (const void* data, size_t size)
+bool EntryFile::writeAt (size_t offset, const void* data, size_t size)
 {
     if (! native_->open)
         return false;
 
-    // A repeated write starts over at the beginning, so the file ends with exactly the bytes.
-    Int64 start = 0;
+    // A repeated write starts over at its offset, so the file ends with exactly the bytes.
+    Int64 start = static_cast<Int64> (offset);
     File_Seek (&native_->file, &start, SZ_SEEK_SET);
     size_t written = size;
     const WRes result = File_Write (&native_->file, data, &written);
     if (result != 0 || written != size)
         return false;
-    native_->afterWrite (data, size);
+    if (offset == 0)
+        native_->afterWrite (data, size);
     return true;
 }

@@ -9,6 +9,6 @@ struct EntryFile::Native
     CSzFile file;
     bool open = false;
 
-    // Platform follow-up once all bytes are written (Linux: the execute permission).
+    // Platform follow-up once the first bytes are written (Linux: the execute permission, by content).
     void afterWrite (const void* data, size_t size);
 };

@@ -3,11 +3,13 @@
 #include "7z.h"
 #include "7zAlloc.h"
 #include "7zCrc.h"
+#include "blockbuffer.h"
 #include "deployment.h"
 #include "diskoutputer.h"
 #include "fileops.h"
 #include "installer.h"
 #include "installsettings.h"
+#include "solidblock.h"
 #include "resources.h"
 #include "twpath.h"
 #include "twthread.h"
@@ -15,7 +17,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace
@@ -98,6 +102,182 @@ std::wstring createExtractDir()
     return path;
 }
 
+namespace
+{
+// Walks the entries in order. A solid block the pipelined decoder takes is decoded on a second
+// thread while its entries are written here; any other block is decoded whole by the SDK first.
+// Either way each block is decoded once, and the reports and failures are those of decoding every
+// block whole before writing its first entry: the reports of a pipelined block's entries wait
+// until the whole block has proved sound, and an entry that would be written outside the
+// outputer's folder waits for that too.
+class ArchiveWalk
+{
+public:
+    ArchiveWalk (CSzArEx& db, MemorySeekInStream& stream, ILookInStream* reader, IOutputer& outputer)
+        : db_ (db), stream_ (stream), reader_ (reader), outputer_ (outputer), lastEntryOfBlock_ (db.db.NumFolders, 0)
+    {
+        for (UInt32 i = 0; i < db_.NumFiles; ++i)
+            if (db_.FileToFolder[i] != static_cast<UInt32> (-1))
+                lastEntryOfBlock_[db_.FileToFolder[i]] = i;
+    }
+
+    bool run()
+    {
+        for (UInt32 i = 0; i < db_.NumFiles; ++i)
+            if (! entry (i))
+                return failAt (i);
+        return true;
+    }
+
+private:
+    bool entry (UInt32 index)
+    {
+        const size_t length = SzArEx_GetFileNameUtf16 (&db_, index, nullptr);
+        if (length > state_.name.size())
+            state_.name.resize (length);
+        SzArEx_GetFileNameUtf16 (&db_, index, state_.name.data());
+        const std::wstring name = nameToWide (state_.name);
+
+        const bool isDirectory = SzArEx_IsDir (&db_, index);
+        const UInt32 folder = db_.FileToFolder[index];
+        const bool outside = outputer_.writesOutside (name);
+        if (pipelined_ && ! verified_ && outside && ! settle())
+            return false;
+
+        if (isDirectory || folder == static_cast<UInt32> (-1))
+        {
+            size_t none = 0;
+            if (! outputer_.outputEntry (name, isDirectory, nullptr, &none))
+                return false;
+        }
+        else
+        {
+            if (! (pipelined_ && pipelinedFolder_ == folder) && ! startBlock (folder))
+                return false;
+            if (pipelined_ ? ! pipelinedEntry (index, folder, name, outside) : ! decodedEntry (index, name))
+                return false;
+        }
+
+        handled_ = index + 1;
+        if (! pipelined_ || verified_)
+            report();
+        if (pipelined_ && folder == pipelinedFolder_ && index == lastEntryOfBlock_[folder])
+            return endBlock();
+        return true;
+    }
+
+    // A file of a block the SDK decodes whole: checked, then written.
+    bool decodedEntry (UInt32 index, const std::wstring& name)
+    {
+        size_t offset = 0;
+        size_t size = 0;
+        if (SzArEx_Extract (&db_, reader_, index, &state_.blockIndex, &state_.outBuffer, &state_.outBufferSize, &offset, &size, &mainAllocator,
+                            &tempAllocator)
+            != SZ_OK)
+            return false;
+        return outputer_.outputEntry (name, false, state_.outBuffer + offset, &size);
+    }
+
+    // A file of the pipelined block: written as its bytes arrive, its checksum taken on the way;
+    // one bound for outside the outputer's folder only once whole and checked.
+    bool pipelinedEntry (UInt32 index, UInt32 folder, const std::wstring& name, bool outside)
+    {
+        const UInt64 begin = db_.UnpackPositions[index] - db_.UnpackPositions[db_.FolderToFile[folder]];
+        size_t size = static_cast<size_t> (db_.UnpackPositions[index + 1] - db_.UnpackPositions[index]);
+        if (begin + size > pipelined_->size())
+            return false;
+        const uint8_t* const data = buffer_.data() + begin;
+        const bool checked = SzBitWithVals_Check (&db_.CRCs, index);
+        UInt32 crc = CRC_INIT_VAL;
+        size_t summed = 0;
+        const auto ready = [&] (size_t count) {
+            if (! pipelined_->waitFor (static_cast<size_t> (begin) + count))
+                return false;
+            if (checked && count > summed)
+                crc = CrcUpdate (crc, data + summed, count - summed);
+            summed = std::max (summed, count);
+            return true;
+        };
+        const auto matches = [&] { return ! checked || CRC_GET_DIGEST (crc) == db_.CRCs.Vals[index]; };
+
+        if (outside)
+            return ready (size) && matches() && outputer_.outputEntry (name, false, data, &size);
+        return outputer_.outputArrivingEntry (name, data, size, ready) && ready (size) && matches();
+    }
+
+    bool startBlock (UInt32 folder)
+    {
+        if (pipelined_ && ! endBlock())
+            return false;
+        if (! SolidBlockDecoder::supports (db_, folder, stream_.size))
+        {
+            buffer_.release();
+            return true; // the SDK decodes it in SzArEx_Extract
+        }
+        const UInt64 size = SzAr_GetFolderUnpackSize (&db_.db, folder);
+        if (! buffer_.reserve (static_cast<size_t> (size)))
+            return false;
+        // The SDK's cached block is of no further use.
+        ISzAlloc_Free (&mainAllocator, state_.outBuffer);
+        state_.outBuffer = nullptr;
+        state_.blockIndex = static_cast<UInt32> (-1);
+
+        pipelined_ = std::make_unique<SolidBlockDecoder> (db_, folder, stream_.data, buffer_.data());
+        pipelinedFolder_ = folder;
+        verified_ = false;
+        return true;
+    }
+
+    // Waits for the rest of the running block; its held-back reports follow if it is sound.
+    bool settle()
+    {
+        if (verified_)
+            return true;
+        if (! pipelined_->finish())
+            return false;
+        verified_ = true;
+        report();
+        return true;
+    }
+
+    bool endBlock()
+    {
+        const bool sound = settle();
+        pipelined_.reset();
+        return sound;
+    }
+
+    void report()
+    {
+        for (; reported_ < handled_; ++reported_)
+            outputer_.onProgress (reported_, db_.NumFiles);
+    }
+
+    // An entry failed: the entries before it count as handled only if their block is sound.
+    bool failAt (UInt32)
+    {
+        if (pipelined_ && ! verified_ && pipelined_->finish())
+            report();
+        pipelined_.reset();
+        return false;
+    }
+
+    CSzArEx& db_;
+    MemorySeekInStream& stream_;
+    ILookInStream* const reader_;
+    IOutputer& outputer_;
+    std::vector<UInt32> lastEntryOfBlock_;
+
+    DecodeState state_;
+    BlockBuffer buffer_;
+    std::unique_ptr<SolidBlockDecoder> pipelined_;
+    UInt32 pipelinedFolder_ = static_cast<UInt32> (-1);
+    bool verified_ = true;
+    UInt32 handled_ = 0;
+    UInt32 reported_ = 0;
+};
+} // namespace
+
 bool extractArchive (MemorySeekInStream& stream, IOutputer& outputer)
 {
     CrcGenerateTable();
@@ -112,42 +292,14 @@ bool extractArchive (MemorySeekInStream& stream, IOutputer& outputer)
     reader.realStream = &stream.vt;
     LookToRead2_INIT (&reader);
 
-    SRes result = SzArEx_Open (&db, &reader.vt, &mainAllocator, &tempAllocator);
-    if (result != SZ_OK)
+    bool extracted = SzArEx_Open (&db, &reader.vt, &mainAllocator, &tempAllocator) == SZ_OK;
+    if (extracted)
     {
-        SzArEx_Free (&db, &mainAllocator);
-        return false;
+        ArchiveWalk walk (db, stream, &reader.vt, outputer);
+        extracted = walk.run();
     }
-
-    DecodeState state;
-    for (UInt32 i = 0; i < db.NumFiles; ++i)
-    {
-        const size_t length = SzArEx_GetFileNameUtf16 (&db, i, nullptr);
-        if (length > state.name.size())
-            state.name.resize (length);
-        SzArEx_GetFileNameUtf16 (&db, i, state.name.data());
-
-        const bool isDirectory = SzArEx_IsDir (&db, i);
-        size_t offset = 0;
-        size_t entrySize = 0;
-        if (! isDirectory)
-        {
-            result = SzArEx_Extract (&db, &reader.vt, i, &state.blockIndex, &state.outBuffer, &state.outBufferSize, &offset, &entrySize,
-                                     &mainAllocator, &tempAllocator);
-            if (result != SZ_OK)
-                break;
-        }
-
-        if (! outputer.outputEntry (nameToWide (state.name), isDirectory, state.outBuffer + offset, &entrySize))
-        {
-            result = SZ_ERROR_FAIL;
-            break;
-        }
-        outputer.onProgress (i, db.NumFiles);
-    }
-
     SzArEx_Free (&db, &mainAllocator);
-    return result == SZ_OK;
+    return extracted;
 }
 
 bool extractPayload (const uint8_t* bytes, size_t count, const std::wstring& directory)

@@ -29,13 +29,16 @@ std::wstring nativePath (std::wstring path)
     return path;
 }
 
-// Records the progress reports instead of sending them to the controller.
+// Records the progress reports instead of sending them to the controller; can claim that every
+// entry goes outside its folder (so none may be written before its block has proved sound).
 class RecordingOutputer : public CDiskOutputer
 {
 public:
     using CDiskOutputer::CDiskOutputer;
     void onProgress (uint32_t index, uint32_t total) override { reports.emplace_back (index, total); }
+    bool writesOutside (const std::wstring& path) const override { return allOutside || CDiskOutputer::writesOutside (path); }
     std::vector<std::pair<uint32_t, uint32_t>> reports;
+    bool allOutside = false;
 };
 
 bool extractFixture (const std::wstring& archive, RecordingOutputer& outputer)
@@ -96,6 +99,47 @@ TEST (Extraction, ReportsTheIndexOfEachEntryHandled)
     ASSERT_EQ (outputer.reports.size(), total);
     for (uint32_t i = 0; i < total; ++i)
         EXPECT_EQ (outputer.reports[i], std::make_pair (i, total));
+}
+
+TEST (Extraction, CodeBlockDecodedWhileWrittenEqualsItsSource)
+{
+    // Written as it is decoded, or held back until the block is whole: the same bytes either way,
+    // and the reports of every entry in order.
+    for (const bool outside : { false, true })
+    {
+        TempDir target;
+        RecordingOutputer outputer (target.path());
+        outputer.allOutside = outside;
+        ASSERT_TRUE (extractFixture (L"code.7z", outputer)) << outside;
+        EXPECT_TRUE (filesBelow (target.path()) == filesBelow (fixture (L"code"))) << outside;
+        ASSERT_EQ (outputer.reports.size(), 2u);
+        EXPECT_EQ (outputer.reports[1], std::make_pair (1u, 2u));
+    }
+}
+
+TEST (Extraction, BlocksOfOtherMethodsAreDecodedWhole)
+{
+    TempDir target;
+    RecordingOutputer outputer (target.path());
+    ASSERT_TRUE (extractFixture (L"tree-lzma.7z", outputer));
+    EXPECT_TRUE (filesBelow (target.path()) == filesBelow (fixture (L"tree")));
+    EXPECT_EQ (outputer.reports.size(), 12u);
+}
+
+TEST (Extraction, DamageLateInABlockFailsWithoutReportingItsEntries)
+{
+    // The damage shows only after the block's first entry has been written: no entry of the
+    // block counts as handled, and none bound outside the folder is written at all.
+    for (const bool outside : { false, true })
+    {
+        TempDir target;
+        RecordingOutputer outputer (target.path());
+        outputer.allOutside = outside;
+        EXPECT_FALSE (extractFixture (L"code-late-damage.7z", outputer)) << outside;
+        EXPECT_TRUE (outputer.reports.empty()) << outside;
+        if (outside)
+            EXPECT_TRUE (filesBelow (target.path()).empty());
+    }
 }
 
 TEST (Extraction, AnArchiveWithoutEntriesSucceedsWithoutReports)

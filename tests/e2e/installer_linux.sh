@@ -13,7 +13,13 @@ rm -rf "$E2E_ARTIFACTS"
 e2e_linux_home tw-e2e
 
 installed=$home/data/Brannock/Tarnwick
-lock_held() { ! flock -n "$home/runtime/$1.lock" true 2>/dev/null; }
+# Read from /proc/locks: trying the lock with flock would make a product that starts meanwhile
+# find its mutex taken (and would create a missing lock file as root).
+lock_held() {
+  local inode
+  inode=$(stat -c %i "$home/runtime/$1.lock" 2>/dev/null) || return 1
+  grep -q ":$inode " /proc/locks
+}
 product_running() { lock_held SornetApp-4B7E21C9-58D0-4F3A-9C6E-2D81A0F5B347_acc && lock_held tarnwick_9a3c5e71-2b8d-4e60-b1f4-7c05d2e8a693; }
 
 # start <program> [arguments...]: a copy of the program, started as the test user; sets $pid.
@@ -82,12 +88,16 @@ e2e_wait 10 product_running || e2e_fail "the updated product was not started"
 [ ! -e "$updater" ] || e2e_fail "the updater's file was not deleted"
 
 e2e_step "a product that does not exit: Cancel, then Retry"
-pkill -f "$installed/tarnwick" 2>/dev/null
-e2e_wait 10 bash -c "! pgrep -f '$installed/tarnwick' >/dev/null"
+# Everything running from the install folder ends first (the product and its browser), or the
+# stand-in could not take the product's mutexes.
+# (A function, not "bash -c": pgrep would find that shell's own command line.)
+install_folder_idle() { ! pgrep -f "$installed/" >/dev/null; }
+pkill -f "$installed/" 2>/dev/null
+e2e_wait 20 install_folder_idle || e2e_fail "the product did not end: $(pgrep -af "$installed/")"
 rm -rf "$installed"
 start "$build/bin/product_stub" 60000
 stub=$pid
-e2e_wait 10 product_running || e2e_fail "the stand-in product does not hold the mutexes"
+e2e_wait 20 product_running || e2e_fail "the stand-in product does not hold the mutexes ($(gone "$stub" && echo "it ended" || echo "it runs"))"
 start "$build/bin/installer"
 installer=$pid
 e2e_wait 20 e2e_has_window || e2e_fail "the installer shows no window"
