@@ -14,6 +14,11 @@ std::optional<ResourceData> loadResource (const wchar_t* type, int id)
     ResourceData data;
     data.size = SizeofResource (module, found);
     data.bytes.reset (new uint8_t[data.size > 0 ? data.size : 1]);
-    std::memcpy (data.bytes.get(), LockResource (loaded), data.size);
+    const void* const image = LockResource (loaded);
+    std::memcpy (data.bytes.get(), image, data.size);
+    // The image's pages are read from the file again whenever they are touched: once copied, they
+    // need not stay in the working set beside the copy (unlocking pages that are not locked takes
+    // them out of it; the call reports that they were not locked).
+    VirtualUnlock (const_cast<void*> (image), data.size);
     return data;
 }

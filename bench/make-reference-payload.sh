@@ -101,6 +101,15 @@ mixed() {
 
 stage=$work/stage-$platform-x$scale${blocks:+-$blocks}
 archive=$work/reference-$platform-x$scale${blocks:+-$blocks}.7z
+# Made already, since this script and the programs last changed.
+fresh=1
+for input in "$0" "$root/scripts/build-payload.sh" "$build/bin/tarnwick$suffix" "$build/bin/uninstall$suffix" "$build/bin/tarnwickbrowser$suffix"; do
+  [ "$archive" -nt "$input" ] || fresh=
+done
+if [ -n "$fresh" ]; then
+  echo "$archive"
+  exit 0
+fi
 rm -rf "$stage"
 v=$stage/$version
 mkdir -p "$v/locales" "$v/swiftshader"

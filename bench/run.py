@@ -1,15 +1,20 @@
 #!/usr/bin/python3
-"""Benchmarks of the installer against the tools a user would otherwise use, each a ratio of
-medians measured in the same run, for the Linux build and (with --windows) the Windows build under
-Wine. Prints one table.
+"""Benchmarks of the installer against the tools a user would otherwise use. Every figure is a
+median of several runs; each ratio compares two medians measured in the same run, the two sides
+taking turns.
 
-  1 extraction   installer_bench extract       vs  7zz x                (empty folder, same file system)
+  1 extraction   installer_bench extract       vs  7zz x                 (empty folder, same file system)
   2 deployment   installer_bench deploy        vs  cp -r
-  3 end to end   installer_reference update    vs  7zz x, then cp -r     (process start to exit)
+  3 end to end   installer_reference update    vs  7zz x, then cp -r      (process start to exit)
   4 peak memory  of the installer process during 3, against its budget
                  (packed payload + largest solid block + 32 MiB)
+  5 start-up     process start to the first paint of the welcome view (Linux build)
+  6 growth       extraction time and peak memory at 1x, 2x and 4x the payload, and peak memory
+                 with smaller solid blocks
+The Windows build runs 1-4 under Wine against the same native tools, beside Wine's start-up of a
+trivial program.
 
-Usage: bench/run.py [--repeat N] [--windows] [--skip-build]
+Usage: bench/run.py [--repeat N] [--skip-build] [--no-windows] [--no-growth]
 """
 import argparse
 import os
@@ -17,7 +22,6 @@ import shutil
 import statistics
 import subprocess
 import sys
-import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -25,13 +29,13 @@ WORK = os.path.join(ROOT, "build", "bench")
 MIB = 1024 * 1024
 
 
-def run(command, env=None, cwd=None):
+def run(command, env=None, check=True):
     """Runs a command; returns (seconds, peak resident bytes of the process itself)."""
     start = time.perf_counter()
-    process = subprocess.Popen(command, env=env, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     _, status, usage = os.wait4(process.pid, 0)
     elapsed = time.perf_counter() - start
-    if os.waitstatus_to_exitcode(status) != 0:
+    if check and os.waitstatus_to_exitcode(status) != 0:
         sys.exit("failed: %s (status %d)" % (" ".join(command), os.waitstatus_to_exitcode(status)))
     return elapsed, usage.ru_maxrss * 1024
 
@@ -42,17 +46,13 @@ def fresh(path):
     return path
 
 
-def sync():
-    os.sync()
-
-
 def measure(name, repeat, ours, theirs, prepare):
-    """Alternates the two commands after one warm-up of each; returns the medians."""
+    """Alternates the two sides after one warm-up of each; returns the medians and our peak memory."""
     results = {"ours": [], "theirs": [], "memory": []}
     for round_ in range(repeat + 1):
         for side, command in (("ours", ours), ("theirs", theirs)):
             prepare()
-            sync()
+            os.sync()
             seconds, memory = command()
             if round_ > 0:
                 results[side].append(seconds)
@@ -71,7 +71,7 @@ def block_sizes(archive):
     for line in listing.splitlines() + [""]:
         if line.startswith("Size = "):
             size = int(line[7:])
-        elif line.startswith("Block = "):
+        elif line.startswith("Block = ") and line[8:]:
             block = int(line[8:])
         elif line == "" and size is not None:
             if block is not None:
@@ -80,85 +80,193 @@ def block_sizes(archive):
     return sorted(blocks.values(), reverse=True)
 
 
+def reference_payload(platform, scale=1, block=None):
+    command = [os.path.join(ROOT, "bench", "make-reference-payload.sh"), WORK, platform, os.path.join(ROOT, "build", platform), str(scale)]
+    if block:
+        command.append(block)
+    return subprocess.run(command, capture_output=True, text=True, check=True).stdout.strip()
+
+
 def build(tree, targets, payload):
-    subprocess.run(["cmake", "-DREFERENCE_PAYLOAD=" + payload, os.path.join(ROOT, "build", tree)], check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", os.path.join(ROOT, "build", tree), "--target"] + targets, check=True, stdout=subprocess.DEVNULL)
+    directory = os.path.join(ROOT, "build", tree)
+    subprocess.run(["cmake", "-DREFERENCE_PAYLOAD=" + payload, directory], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", directory, "--target"] + targets, check=True, stdout=subprocess.DEVNULL)
+
+
+def scratch_env(scratch):
+    """A throw-away home, XDG folders and staging root, as the tests use."""
+    fresh(scratch)
+    for folder in ("home", "data", "config", "cache", "runtime", "tmp", "system"):
+        os.makedirs(os.path.join(scratch, folder))
+    os.chmod(os.path.join(scratch, "runtime"), 0o700)
+    env = dict(os.environ)
+    env.update(HOME=scratch + "/home", XDG_DATA_HOME=scratch + "/data", XDG_CONFIG_HOME=scratch + "/config",
+               XDG_CACHE_HOME=scratch + "/cache", XDG_RUNTIME_DIR=scratch + "/runtime", TMPDIR=scratch + "/tmp",
+               TW_SYSTEM_ROOT=scratch + "/system")
+    return env
+
+
+def copy_benchmarks(repeat, archive, unpacked, target, ours_extract, ours_deploy):
+    """Benchmarks 1 and 2, for either build."""
+    rows = [measure("1 extraction", repeat, lambda: ours_extract(archive, unpacked),
+                    lambda: run(["7zz", "x", "-y", "-bd", "-o" + unpacked, archive]), lambda: fresh(unpacked))]
+    fresh(unpacked)
+    run(["7zz", "x", "-y", "-bd", "-o" + unpacked, archive])
+    rows.append(measure("2 deployment", repeat, lambda: ours_deploy(unpacked, target),
+                        lambda: run(["cp", "-r", unpacked + "/.", target]), lambda: fresh(target)))
+    return rows
+
+
+def tools_end_to_end(archive, staged, target):
+    seconds, _ = run(["7zz", "x", "-y", "-bd", "-o" + fresh(staged), archive])
+    more, _ = run(["cp", "-r", staged + "/.", fresh(target)])
+    return seconds + more, 0
 
 
 def linux_benchmarks(repeat, skip_build):
-    platform_work = os.path.join(WORK, "linux")
-    os.makedirs(platform_work, exist_ok=True)
     bin_dir = os.path.join(ROOT, "build", "linux", "bin")
-    archive = subprocess.run([os.path.join(ROOT, "bench", "make-reference-payload.sh"), WORK, "linux", os.path.join(ROOT, "build", "linux")],
-                             capture_output=True, text=True, check=True).stdout.strip()
+    work = os.path.join(WORK, "linux")
+    archive = reference_payload("linux")
     if not skip_build:
-        build("linux", ["installer_bench", "installer_reference"], archive)
-    packed = os.path.getsize(archive)
-    blocks = block_sizes(archive)
+        build("linux", ["installer_bench", "installer_reference", "firstpaint"], archive)
+    bench = os.path.join(bin_dir, "installer_bench")
+    rows = copy_benchmarks(repeat, archive, os.path.join(work, "unpacked"), os.path.join(work, "target"),
+                           lambda a, u: run([bench, "extract", a, u]), lambda u, t: run([bench, "deploy", u, t]))
 
-    unpacked = os.path.join(platform_work, "unpacked")
-    target = os.path.join(platform_work, "target")
-    rows = []
-    rows.append(measure("1 extraction", repeat,
-                        lambda: run([os.path.join(bin_dir, "installer_bench"), "extract", archive, unpacked]),
-                        lambda: run(["7zz", "x", "-y", "-bd", "-o" + unpacked, archive]),
-                        lambda: fresh(unpacked)))
-    # The unpacked tree for the deployment comes from 7-Zip (the same files).
-    fresh(unpacked)
-    run(["7zz", "x", "-y", "-bd", "-o" + unpacked, archive])
-    rows.append(measure("2 deployment", repeat,
-                        lambda: run([os.path.join(bin_dir, "installer_bench"), "deploy", unpacked, target]),
-                        lambda: run(["cp", "-r", unpacked + "/.", target]),
-                        lambda: fresh(target)))
-
-    # End to end: an unattended update into a staging root, with a scratch home, on a private
-    # display; the product it starts is ended afterwards.
-    scratch = os.path.join(platform_work, "scratch")
-    env = dict(os.environ)
-    def prepare_end_to_end():
-        fresh(scratch)
-        for folder in ("home", "data", "config", "runtime", "tmp", "system"):
-            os.makedirs(os.path.join(scratch, folder))
-        os.chmod(os.path.join(scratch, "runtime"), 0o700)
-        env.update(HOME=scratch + "/home", XDG_DATA_HOME=scratch + "/data", XDG_CONFIG_HOME=scratch + "/config",
-                   XDG_RUNTIME_DIR=scratch + "/runtime", TMPDIR=scratch + "/tmp", TW_SYSTEM_ROOT=scratch + "/system")
+    # End to end: an unattended update in a scratch home and staging root, from a copy (an update
+    # deletes its own file); the product it starts is ended afterwards.
+    scratch = os.path.join(work, "scratch")
+    env = {}
+    updater = os.path.join(work, "installer_reference")
+    def prepare():
+        env.clear()
+        env.update(scratch_env(scratch))
+        shutil.copy2(os.path.join(bin_dir, "installer_reference"), updater)
     def installer():
-        result = run([os.path.join(bin_dir, "installer_reference"), "update"], env=env)
+        result = run([updater, "update"], env=env)
         subprocess.run(["pkill", "-f", scratch + "/"], check=False)
         return result
-    def tools():
-        staged = os.path.join(scratch, "tmp", "unpacked")
-        seconds, _ = run(["7zz", "x", "-y", "-bd", "-o" + staged, archive])
-        more, _ = run(["cp", "-r", staged + "/.", fresh(os.path.join(scratch, "system", "opt"))])
-        return seconds + more, 0
-    rows.append(measure("3 end to end", repeat, installer, tools, prepare_end_to_end))
-    budget = packed + blocks[0] + 32 * MIB
-    return rows, packed, blocks, budget
+    rows.append(measure("3 end to end", repeat, installer,
+                        lambda: tools_end_to_end(archive, os.path.join(scratch, "tmp", "unpacked"), os.path.join(scratch, "system", "opt")),
+                        prepare))
+
+    startup = []
+    for _ in range(repeat * 2 + 1):
+        env = scratch_env(scratch)
+        out = subprocess.run([os.path.join(bin_dir, "firstpaint"), "276", "250", "008EE8", "Varnholt", os.path.join(bin_dir, "installer")],
+                             env=env, capture_output=True, text=True)
+        if out.returncode != 0:
+            sys.exit("the welcome view was not painted within ten seconds")
+        startup.append(float(out.stdout))
+    return rows, archive, statistics.median(startup[1:])
 
 
-def print_table(title, rows, packed, blocks, budget):
-    print("\n%s (payload %.1f MiB packed, blocks %s MB unpacked)" % (title, packed / MIB, " + ".join("%.1f" % (b / 1e6) for b in blocks)))
-    print("%-16s %10s %10s %8s %14s" % ("benchmark", "installer", "reference", "ratio", "peak memory"))
+def wine_benchmarks(repeat, skip_build):
+    bin_dir = os.path.join(ROOT, "build", "windows", "bin")
+    work = os.path.join(WORK, "windows")
+    wine_dir = os.path.join(WORK, "wine")
+    archive = reference_payload("windows")
+    if not skip_build:
+        build("windows", ["installer_bench", "installer_reference"], archive)
+    wine = [os.path.join(ROOT, "scripts", "wine-run.sh"), "--dir", wine_dir]
+    run(wine + [os.path.join(bin_dir, "args_probe.exe")])  # makes the prefix, starts the server
+
+    def windows_path(path):
+        return "Z:" + path.replace("/", "\\")
+    bench = os.path.join(bin_dir, "installer_bench.exe")
+    rows = copy_benchmarks(repeat, archive, os.path.join(work, "unpacked"), os.path.join(work, "target"),
+                           lambda a, u: run(wine + [bench, "extract", windows_path(a), windows_path(u)]),
+                           lambda u, t: run(wine + [bench, "deploy", windows_path(u), windows_path(t)]))
+
+    prefix = os.path.join(wine_dir, "prefix")
+    installed = os.path.join(prefix, "drive_c", "Program Files", "Brannock")
+    updater = os.path.join(work, "installer_reference.exe")
+    def prepare():
+        subprocess.run(["pkill", "-f", r"Tarnwick.*\.exe"], check=False)
+        shutil.rmtree(installed, ignore_errors=True)
+        shutil.copy2(os.path.join(bin_dir, "installer_reference.exe"), updater)
+    def installer():
+        return run(wine + [updater, "update"])
+    rows.append(measure("3 end to end", repeat, installer,
+                        lambda: tools_end_to_end(archive, os.path.join(work, "staged"), os.path.join(work, "installed")), prepare))
+    prepare()
+
+    trivial = statistics.median(run(wine + [os.path.join(bin_dir, "args_probe.exe")])[0] for _ in range(repeat))
+    return rows, archive, trivial
+
+
+def growth(repeat):
+    """Extraction time and peak memory as the payload grows, and peak memory by solid-block size."""
+    bench = os.path.join(ROOT, "build", "linux", "bin", "installer_bench")
+    unpacked = os.path.join(WORK, "linux", "unpacked")
+    rows = []
+    for scale, block in ((1, None), (2, None), (4, None), (1, "64m"), (1, "16m")):
+        archive = reference_payload("linux", scale, block)
+        row = measure("%dx%s" % (scale, ", blocks of " + block[:-1] + " MiB" if block else ""), repeat,
+                      lambda: run([bench, "extract", archive, unpacked]),
+                      lambda: run(["7zz", "x", "-y", "-bd", "-o" + unpacked, archive]), lambda: fresh(unpacked))
+        row["packed"] = os.path.getsize(archive)
+        row["blocks"] = block_sizes(archive)
+        rows.append(row)
+    return rows
+
+
+def describe(archive):
+    blocks = block_sizes(archive)
+    return "payload %.1f MiB packed, blocks %s MB unpacked" % (os.path.getsize(archive) / MIB, " + ".join("%.1f" % (b / 1e6) for b in blocks))
+
+
+def print_rows(rows):
+    print("%-34s %10s %10s %7s %12s" % ("benchmark", "installer", "reference", "ratio", "peak memory"))
     for row in rows:
-        print("%-16s %9.3fs %9.3fs %8.2f %11.1f MiB" % (row["name"], row["ours"], row["theirs"], row["ratio"], row["memory"] / MIB))
+        print("%-34s %9.3fs %9.3fs %7.2f %8.1f MiB" % (row["name"], row["ours"], row["theirs"], row["ratio"], row["memory"] / MIB))
+
+
+def print_memory(rows, archive):
+    blocks = block_sizes(archive)
+    budget = os.path.getsize(archive) + blocks[0] + 32 * MIB
     peak = rows[-1]["memory"]
-    print("%-16s %9.1f MiB of a budget of %.1f MiB (%s)" % ("4 peak memory", peak / MIB, budget / MIB, "met" if peak <= budget else "over"))
+    print("%-34s %.1f MiB of a budget of %.1f MiB: %s" % ("4 peak memory (end to end)", peak / MIB, budget / MIB,
+                                                          "met" if peak <= budget else "over"))
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--repeat", type=int, default=5)
-    parser.add_argument("--windows", action="store_true")
     parser.add_argument("--skip-build", action="store_true")
+    parser.add_argument("--no-windows", action="store_true")
+    parser.add_argument("--no-growth", action="store_true")
     arguments = parser.parse_args()
     os.makedirs(WORK, exist_ok=True)
     display = None
     if not os.environ.get("DISPLAY"):
-        display = subprocess.Popen(["Xvfb", ":77", "-screen", "0", "1280x800x24", "-nolisten", "tcp"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        display = subprocess.Popen(["Xvfb", ":77", "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.environ["DISPLAY"] = ":77"
         time.sleep(1)
     try:
-        print_table("Linux build", *linux_benchmarks(arguments.repeat, arguments.skip_build))
+        rows, archive, startup = linux_benchmarks(arguments.repeat, arguments.skip_build)
+        print("\nLinux build (%s)" % describe(archive))
+        print_rows(rows)
+        print_memory(rows, archive)
+        print("%-34s %.1f ms (target: under 150 ms)" % ("5 start-up to first paint", startup))
+        sys.stdout.flush()
+
+        if not arguments.no_growth:
+            print("\n6 growth (Linux build, extraction)")
+            print("%-34s %10s %10s %7s %12s  %s" % ("payload", "installer", "7zz x", "ratio", "peak memory", "packed, blocks"))
+            for row in growth(arguments.repeat):
+                print("%-34s %9.3fs %9.3fs %7.2f %8.1f MiB  %.1f MiB, %s MB" % (
+                    row["name"], row["ours"], row["theirs"], row["ratio"], row["memory"] / MIB, row["packed"] / MIB,
+                    " + ".join("%.1f" % (b / 1e6) for b in row["blocks"])))
+            sys.stdout.flush()
+
+        if not arguments.no_windows:
+            rows, archive, trivial = wine_benchmarks(arguments.repeat, arguments.skip_build)
+            print("\nWindows build under Wine, against the native tools (%s)" % describe(archive))
+            print_rows(rows)
+            print_memory(rows, archive)
+            print("%-34s %.3fs (included in every installer figure above)" % ("Wine's start-up of a trivial program", trivial))
     finally:
         if display:
             display.terminate()
