@@ -2,13 +2,14 @@
 // failures as in the installer (the reports go to a controller without a window):
 //   installer_bench extract <archive.7z> <empty folder>   the payload copied into one heap buffer,
 //                                                         then unpacked into the folder
-//   installer_bench deploy <unpacked folder> <install folder>
+//   installer_bench deploy <unpacked folder> <install folder>   prints the job's seconds
 // Exit code 0 on success, 1 on failure, 2 on bad arguments.
 #include "deployment.h"
 #include "extraction.h"
 #include "installer.h"
 #include "twstring.h"
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -48,7 +49,10 @@ int main (int argc, char** argv)
             failed = failed || report == InstallReport::DeploymentFailed;
         });
         controller.setInstallPath (wide (argv[3]));
+        // The installer deploys from within its running process: the job's own time is printed.
+        const auto start = std::chrono::steady_clock::now();
         deployFiles (wide (argv[2]), wide (argv[3]));
+        std::printf ("%.6f\n", std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
         return failed ? 1 : 0;
     }
     return 2;

@@ -4,7 +4,9 @@ median of several runs; each ratio compares two medians measured in the same run
 taking turns.
 
   1 extraction   installer_bench extract       vs  7zz x                 (empty folder, same file system)
-  2 deployment   installer_bench deploy        vs  cp -r
+  2 deployment   installer_bench deploy        vs  cp -r                 (the job's time inside the running
+                                                                         process, as in the installer; cp's
+                                                                         whole process)
   3 end to end   installer_reference update    vs  7zz x, then cp -r      (process start to exit)
   4 peak memory  of the installer process during 3, against its budget
                  (packed payload + largest solid block + 32 MiB)
@@ -14,7 +16,7 @@ taking turns.
 The Windows build runs 1-4 under Wine against the same native tools, beside Wine's start-up of a
 trivial program.
 
-Usage: bench/run.py [--repeat N] [--skip-build] [--no-windows] [--no-growth]
+Usage: bench/run.py [--repeat N] [--skip-build] [--no-windows] [--no-growth] [--no-linux]
 """
 import argparse
 import os
@@ -29,14 +31,18 @@ WORK = os.path.join(ROOT, "build", "bench")
 MIB = 1024 * 1024
 
 
-def run(command, env=None, check=True):
-    """Runs a command; returns (seconds, peak resident bytes of the process itself)."""
+def run(command, env=None, check=True, reported=False):
+    """Runs a command; returns (seconds, peak resident bytes of the process itself). With reported,
+    the seconds are the ones the program prints (the time of its job inside the process)."""
     start = time.perf_counter()
-    process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    process = subprocess.Popen(command, env=env, stdout=subprocess.PIPE if reported else subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    output = process.stdout.read() if reported else b""
     _, status, usage = os.wait4(process.pid, 0)
     elapsed = time.perf_counter() - start
     if check and os.waitstatus_to_exitcode(status) != 0:
         sys.exit("failed: %s (status %d)" % (" ".join(command), os.waitstatus_to_exitcode(status)))
+    if reported:
+        elapsed = float(output.decode().split()[-1])
     return elapsed, usage.ru_maxrss * 1024
 
 
@@ -131,7 +137,7 @@ def linux_benchmarks(repeat, skip_build):
         build("linux", ["installer_bench", "installer_reference", "firstpaint"], archive)
     bench = os.path.join(bin_dir, "installer_bench")
     rows = copy_benchmarks(repeat, archive, os.path.join(work, "unpacked"), os.path.join(work, "target"),
-                           lambda a, u: run([bench, "extract", a, u]), lambda u, t: run([bench, "deploy", u, t]))
+                           lambda a, u: run([bench, "extract", a, u]), lambda u, t: run([bench, "deploy", u, t], reported=True))
 
     # End to end: an unattended update in a scratch home and staging root, from a copy (an update
     # deletes its own file); the product it starts is ended afterwards.
@@ -168,17 +174,18 @@ def wine_benchmarks(repeat, skip_build):
     archive = reference_payload("windows")
     if not skip_build:
         build("windows", ["installer_bench", "installer_reference"], archive)
-    wine = [os.path.join(ROOT, "scripts", "wine-run.sh"), "--dir", wine_dir]
-    run(wine + [os.path.join(bin_dir, "args_probe.exe")])  # makes the prefix, starts the server
+    # The prefix that draws through X11: the installer opens its window also when unattended.
+    wine = [os.path.join(ROOT, "scripts", "wine-run.sh"), "--dir", wine_dir, "--gui"]
+    run(wine + [os.path.join(bin_dir, "args_probe.exe")], check=False)  # makes the prefix, starts the server
 
     def windows_path(path):
         return "Z:" + path.replace("/", "\\")
     bench = os.path.join(bin_dir, "installer_bench.exe")
     rows = copy_benchmarks(repeat, archive, os.path.join(work, "unpacked"), os.path.join(work, "target"),
                            lambda a, u: run(wine + [bench, "extract", windows_path(a), windows_path(u)]),
-                           lambda u, t: run(wine + [bench, "deploy", windows_path(u), windows_path(t)]))
+                           lambda u, t: run(wine + [bench, "deploy", windows_path(u), windows_path(t)], reported=True))
 
-    prefix = os.path.join(wine_dir, "prefix")
+    prefix = os.path.join(wine_dir, "prefix-gui")
     installed = os.path.join(prefix, "drive_c", "Program Files", "Brannock")
     updater = os.path.join(work, "installer_reference.exe")
     def prepare():
@@ -191,7 +198,7 @@ def wine_benchmarks(repeat, skip_build):
                         lambda: tools_end_to_end(archive, os.path.join(work, "staged"), os.path.join(work, "installed")), prepare))
     prepare()
 
-    trivial = statistics.median(run(wine + [os.path.join(bin_dir, "args_probe.exe")])[0] for _ in range(repeat))
+    trivial = statistics.median(run(wine + [os.path.join(bin_dir, "args_probe.exe")], check=False)[0] for _ in range(repeat))
     return rows, archive, trivial
 
 
@@ -236,23 +243,27 @@ def main():
     parser.add_argument("--skip-build", action="store_true")
     parser.add_argument("--no-windows", action="store_true")
     parser.add_argument("--no-growth", action="store_true")
+    parser.add_argument("--no-linux", action="store_true", help="only the Windows build")
     arguments = parser.parse_args()
     os.makedirs(WORK, exist_ok=True)
-    display = None
-    if not os.environ.get("DISPLAY"):
-        display = subprocess.Popen(["Xvfb", ":77", "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.environ["DISPLAY"] = ":77"
-        time.sleep(1)
+    # A private display with a window manager: without one, Wine waits two seconds for each
+    # window it hides to be withdrawn.
+    display = subprocess.Popen(["Xvfb", ":77", "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.environ["DISPLAY"] = ":77"
+    time.sleep(1)
+    manager = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    time.sleep(0.5)
     try:
-        rows, archive, startup = linux_benchmarks(arguments.repeat, arguments.skip_build)
-        print("\nLinux build (%s)" % describe(archive))
-        print_rows(rows)
-        print_memory(rows, archive)
-        print("%-34s %.1f ms (target: under 150 ms)" % ("5 start-up to first paint", startup))
-        sys.stdout.flush()
+        if not arguments.no_linux:
+            rows, archive, startup = linux_benchmarks(arguments.repeat, arguments.skip_build)
+            print("\nLinux build (%s)" % describe(archive))
+            print_rows(rows)
+            print_memory(rows, archive)
+            print("%-34s %.1f ms (target: under 150 ms)" % ("5 start-up to first paint", startup))
+            sys.stdout.flush()
 
-        if not arguments.no_growth:
+        if not arguments.no_growth and not arguments.no_linux:
             print("\n6 growth (Linux build, extraction)")
             print("%-34s %10s %10s %7s %12s  %s" % ("payload", "installer", "7zz x", "ratio", "peak memory", "packed, blocks"))
             for row in growth(arguments.repeat):
@@ -268,8 +279,8 @@ def main():
             print_memory(rows, archive)
             print("%-34s %.3fs (included in every installer figure above)" % ("Wine's start-up of a trivial program", trivial))
     finally:
-        if display:
-            display.terminate()
+        manager.terminate()
+        display.terminate()
 
 
 main()
