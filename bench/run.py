@@ -229,6 +229,14 @@ def print_rows(rows):
         print("%-34s %9.3fs %9.3fs %7.2f %8.1f MiB" % (row["name"], row["ours"], row["theirs"], row["ratio"], row["memory"] / MIB))
 
 
+def print_build(title, rows, archive, last_line):
+    print("\n%s (%s)" % (title, describe(archive)))
+    print_rows(rows)
+    print_memory(rows, archive)
+    print(last_line)
+    sys.stdout.flush()
+
+
 def print_memory(rows, archive):
     blocks = block_sizes(archive)
     budget = os.path.getsize(archive) + blocks[0] + 32 * MIB
@@ -257,11 +265,7 @@ def main():
     try:
         if not arguments.no_linux:
             rows, archive, startup = linux_benchmarks(arguments.repeat, arguments.skip_build)
-            print("\nLinux build (%s)" % describe(archive))
-            print_rows(rows)
-            print_memory(rows, archive)
-            print("%-34s %.1f ms (target: under 150 ms)" % ("5 start-up to first paint", startup))
-            sys.stdout.flush()
+            print_build("Linux build", rows, archive, "%-34s %.1f ms (target: under 150 ms)" % ("5 start-up to first paint", startup))
 
         if not arguments.no_growth and not arguments.no_linux:
             print("\n6 growth (Linux build, extraction)")
@@ -274,10 +278,8 @@ def main():
 
         if not arguments.no_windows:
             rows, archive, trivial = wine_benchmarks(arguments.repeat, arguments.skip_build)
-            print("\nWindows build under Wine, against the native tools (%s)" % describe(archive))
-            print_rows(rows)
-            print_memory(rows, archive)
-            print("%-34s %.3fs (included in every installer figure above)" % ("Wine's start-up of a trivial program", trivial))
+            print_build("Windows build under Wine, against the native tools", rows, archive,
+                        "%-34s %.3fs (included in every installer figure above)" % ("Wine's start-up of a trivial program", trivial))
     finally:
         manager.terminate()
         display.terminate()
