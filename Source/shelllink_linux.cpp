@@ -10,8 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-// A link is a desktop entry of the freedesktop menu specification. The target is written as one
-// quoted argument of Exec with the specification's escapes, so that no character of a path
+// A link is a freedesktop .desktop entry. The target is written as one quoted argument of Exec,
+// escaped the way desktop entries require, so that no character of a path
 // (a blank, a quote, "$", "`", "%") can change the command a launcher runs.
 namespace
 {
