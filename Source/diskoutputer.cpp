@@ -83,22 +83,22 @@ CDiskOutputer::CDiskOutputer (const std::wstring& directory) : baseDir_ (directo
 
 bool CDiskOutputer::outputEntry (const std::wstring& path, bool isDirectory, const uint8_t* data, const size_t* size)
 {
-    if (! isSafeEntryPath (path))
-        return false;
-
     std::wstring full;
-    _confirmFilePath (path, full);
-    return writeEntryFile (isDirectory, data, size, full);
+    return _entryTarget (path, full) && writeEntryFile (isDirectory, data, size, full);
 }
 
 bool CDiskOutputer::outputArrivingEntry (const std::wstring& path, const uint8_t* data, size_t size, const std::function<bool (size_t)>& ready)
 {
-    if (! isSafeEntryPath (path))
-        return false;
-
     std::wstring full;
-    _confirmFilePath (path, full);
-    return writeArrivingFile (data, size, full, ready);
+    return _entryTarget (path, full) && writeArrivingFile (data, size, full, ready);
+}
+
+bool CDiskOutputer::_entryTarget (const std::wstring& entryPath, std::wstring& fullPath)
+{
+    if (! isSafeEntryPath (entryPath))
+        return false;
+    _confirmFilePath (entryPath, fullPath);
+    return true;
 }
 
 void CDiskOutputer::onProgress (uint32_t index, uint32_t total)

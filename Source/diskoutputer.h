@@ -55,6 +55,9 @@ public:
     const std::wstring& baseDir() const { return baseDir_; }
 
 private:
+    // The target of an entry whose name stays inside its folder, with the folder made; false for
+    // any other name.
+    bool _entryTarget (const std::wstring& entryPath, std::wstring& fullPath);
     // Computes the target of an entry and creates its folder; always returns false.
     bool _confirmFilePath (const std::wstring& entryPath, std::wstring& fullPath);
 

@@ -125,7 +125,7 @@ public:
     {
         for (UInt32 i = 0; i < db_.NumFiles; ++i)
             if (! entry (i))
-                return failAt (i);
+                return failed();
         return true;
     }
 
@@ -254,11 +254,10 @@ private:
     }
 
     // An entry failed: the entries before it count as handled only if their block is sound.
-    bool failAt (UInt32)
+    bool failed()
     {
-        if (pipelined_ && ! verified_ && pipelined_->finish())
-            report();
-        pipelined_.reset();
+        if (pipelined_)
+            endBlock();
         return false;
     }
 

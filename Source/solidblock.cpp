@@ -180,14 +180,14 @@ bool SolidBlockDecoder::waitFor (size_t end)
     for (;;)
     {
         const size_t decoded = decoded_;
-        const bool complete = done_ && result_ == SZ_OK;
-        const bool failed = done_ && result_ != SZ_OK;
+        const bool done = done_;
+        const bool complete = done && result_ == SZ_OK;
         lock.unlock();
         filterReady (decoded, complete);
         if (end <= final_)
             return true;
-        if (failed)
-            return false;
+        if (done)
+            return false; // failed, or asked for more than the block holds
         lock.lock();
         advanced_.wait (lock, [&] { return decoded_ != decoded || done_; });
     }
