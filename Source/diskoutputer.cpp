@@ -41,6 +41,25 @@ Route routeOf (const std::wstring& entryPath)
     return Route::Base;
 }
 
+// Windows opens a device instead of a file for these names, whatever their folder, case or
+// extension, and with trailing spaces: the bytes would go to the device, not into the target.
+// Refused on every platform, so that one archive behaves the same everywhere.
+bool isReservedDeviceName (const std::wstring& segment)
+{
+    std::wstring base = segment.substr (0, segment.find_first_of (L".:"));
+    while (! base.empty() && base.back() == L' ')
+        base.pop_back();
+    for (const wchar_t* name : { L"CON", L"PRN", L"AUX", L"NUL" })
+        if (equalsAsciiIgnoringCase (base, name))
+            return true;
+    if (base.size() != 4)
+        return false;
+    const wchar_t digit = base[3];
+    const bool numbered = (digit >= L'1' && digit <= L'9') || digit == L'\u00B9' || digit == L'\u00B2' || digit == L'\u00B3';
+    const std::wstring prefix = base.substr (0, 3);
+    return numbered && (equalsAsciiIgnoringCase (prefix, L"COM") || equalsAsciiIgnoringCase (prefix, L"LPT"));
+}
+
 // The other platform's separator in an archive name means the same as our own.
 std::wstring withNativeSeparators (std::wstring path)
 {
@@ -62,7 +81,7 @@ bool isSafeEntryPath (const std::wstring& path)
     {
         const size_t end = path.find_first_of (L"/\\", start);
         const std::wstring segment = path.substr (start, end == std::wstring::npos ? std::wstring::npos : end - start);
-        if (segment == L"..")
+        if (segment == L".." || isReservedDeviceName (segment))
             return false;
         if (end == std::wstring::npos)
             break;
@@ -97,6 +116,10 @@ bool CDiskOutputer::_entryTarget (const std::wstring& entryPath, std::wstring& f
 {
     if (! isSafeEntryPath (entryPath))
         return false;
+    // Folders are made only below the base folder, never the base itself: if it has gone (removed
+    // during the run), making it again would hand on an extraction with the earlier entries missing.
+    if (routeOf (entryPath) == Route::Base && ! baseDir_.empty() && ! pathExists (baseDir_))
+        return false;
     _confirmFilePath (entryPath, fullPath);
     return true;
 }
@@ -110,6 +133,12 @@ void CDiskOutputer::onProgress (uint32_t index, uint32_t total)
 bool CDiskOutputer::writesOutside (const std::wstring& path) const
 {
     return routeOf (path) != Route::Base;
+}
+
+bool CDiskOutputer::canHold (uint64_t bytes) const
+{
+    uint64_t available = 0;
+    return freeSpaceForCaller (baseDir_, available) != FreeSpaceError::None || bytes <= available;
 }
 
 bool CDiskOutputer::_confirmFilePath (const std::wstring& entryPath, std::wstring& fullPath)

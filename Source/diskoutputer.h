@@ -25,6 +25,8 @@ public:
     // after a failed extraction. The driver hands such an entry over only once its whole solid
     // block is known to be sound.
     virtual bool writesOutside (const std::wstring& /*path*/) const { return false; }
+    // False if the outputer's folder certainly has no room for this many bytes of files.
+    virtual bool canHold (uint64_t /*bytes*/) const { return true; }
 
 protected:
     ~IOutputer() = default;
@@ -32,7 +34,7 @@ protected:
 
 // Writes entries below a base directory. Entries whose first folder is "AppData" or "TEMP" go to
 // the user's local application-data folder or to the TEMP folder instead. Entry names that would
-// leave their target (".." segments, absolute paths, drive letters) fail the entry.
+// leave their target (".." segments, absolute paths, drive letters, device names) fail the entry.
 class CDiskOutputer : public IOutputer
 {
 public:
@@ -51,6 +53,8 @@ public:
     void onProgress (uint32_t index, uint32_t total) override;
     // The AppData and TEMP entries.
     bool writesOutside (const std::wstring& path) const override;
+    // Measured by the free space on the base directory's volume.
+    bool canHold (uint64_t bytes) const override;
 
     const std::wstring& baseDir() const { return baseDir_; }
 
@@ -64,7 +68,8 @@ private:
     std::wstring baseDir_;
 };
 
-// True if an entry name stays inside the folder it is written to.
+// True if an entry name stays inside the folder it is written to: no ".." segment, no absolute
+// path or drive letter, and no segment that Windows takes for a device (CON, NUL, COM1, ...).
 bool isSafeEntryPath (const std::wstring& path);
 
 // Creates a directory entry, or writes a file entry (moving an existing file that cannot be

@@ -1,8 +1,8 @@
 #include "extraction.h"
 
 #include "7z.h"
-#include "7zAlloc.h"
 #include "7zCrc.h"
+#include "archiveallocator.h"
 #include "blockbuffer.h"
 #include "deployment.h"
 #include "diskoutputer.h"
@@ -10,6 +10,7 @@
 #include "installer.h"
 #include "installsettings.h"
 #include "solidblock.h"
+#include "systeminfo.h"
 #include "resources.h"
 #include "twpath.h"
 #include "twthread.h"
@@ -51,18 +52,17 @@ SRes seekMemory (ISeekInStreamPtr p, Int64* position, ESzSeek origin)
     return SZ_OK;
 }
 
-const ISzAlloc mainAllocator = { SzAlloc, SzFree };
-const ISzAlloc tempAllocator = { SzAllocTemp, SzFreeTemp };
-
 // The whole-block cache of SzArEx_Extract and the growing name buffer, freed on every way out.
 struct DecodeState
 {
+    explicit DecodeState (ISzAllocPtr blockAllocator) : allocator (blockAllocator) {}
+    ~DecodeState() { ISzAlloc_Free (allocator, outBuffer); }
+
+    ISzAllocPtr const allocator;
     UInt32 blockIndex = 0xFFFFFFFF;
     Byte* outBuffer = nullptr;
     size_t outBufferSize = 0;
     std::vector<UInt16> name;
-
-    ~DecodeState() { ISzAlloc_Free (&mainAllocator, outBuffer); }
 };
 
 std::wstring nameToWide (const std::vector<UInt16>& name)
@@ -80,6 +80,25 @@ std::wstring nameToWide (const std::vector<UInt16>& name)
         text.push_back (static_cast<wchar_t> (unit));
     }
     return text;
+}
+
+// An archive whose declared sizes no system could hold fails before anything is written: each
+// block is decoded whole in memory, and the files must fit into the outputer's folder. Otherwise
+// a few bytes claiming terabytes would fill the memory or the disk before the decoder notices.
+bool declaredSizesFit (const CSzArEx& db, const IOutputer& outputer)
+{
+    const uint64_t memory = physicalMemorySize();
+    for (UInt32 folder = 0; folder < db.db.NumFolders; ++folder)
+        if (memory != 0 && SzAr_GetFolderUnpackSize (&db.db, folder) > memory)
+            return false;
+
+    uint64_t files = 0;
+    for (UInt32 i = 0; i < db.NumFiles; ++i)
+    {
+        const uint64_t size = SzArEx_GetFileSize (&db, i);
+        files = size > UINT64_MAX - files ? UINT64_MAX : files + size;
+    }
+    return outputer.canHold (files);
 }
 } // namespace
 
@@ -113,8 +132,10 @@ namespace
 class ArchiveWalk
 {
 public:
-    ArchiveWalk (CSzArEx& db, MemorySeekInStream& stream, ILookInStream* reader, IOutputer& outputer)
-        : db_ (db), stream_ (stream), reader_ (reader), outputer_ (outputer), lastEntryOfBlock_ (db.db.NumFolders, 0)
+    ArchiveWalk (CSzArEx& db, MemorySeekInStream& stream, ILookInStream* reader, ISzAllocPtr mainAllocator, ISzAllocPtr tempAllocator,
+                 IOutputer& outputer)
+        : db_ (db), stream_ (stream), reader_ (reader), mainAllocator_ (mainAllocator), tempAllocator_ (tempAllocator), outputer_ (outputer),
+          lastEntryOfBlock_ (db.db.NumFolders, 0), state_ (mainAllocator)
     {
         for (UInt32 i = 0; i < db_.NumFiles; ++i)
             if (db_.FileToFolder[i] != static_cast<UInt32> (-1))
@@ -171,8 +192,8 @@ private:
     {
         size_t offset = 0;
         size_t size = 0;
-        if (SzArEx_Extract (&db_, reader_, index, &state_.blockIndex, &state_.outBuffer, &state_.outBufferSize, &offset, &size, &mainAllocator,
-                            &tempAllocator)
+        if (SzArEx_Extract (&db_, reader_, index, &state_.blockIndex, &state_.outBuffer, &state_.outBufferSize, &offset, &size, mainAllocator_,
+                            tempAllocator_)
             != SZ_OK)
             return false;
         return outputer_.outputEntry (name, false, state_.outBuffer + offset, &size);
@@ -218,7 +239,7 @@ private:
         if (! buffer_.reserve (static_cast<size_t> (size)))
             return false;
         // The SDK's cached block is of no further use.
-        ISzAlloc_Free (&mainAllocator, state_.outBuffer);
+        ISzAlloc_Free (mainAllocator_, state_.outBuffer);
         state_.outBuffer = nullptr;
         state_.blockIndex = static_cast<UInt32> (-1);
 
@@ -264,6 +285,8 @@ private:
     CSzArEx& db_;
     MemorySeekInStream& stream_;
     ILookInStream* const reader_;
+    ISzAllocPtr const mainAllocator_;
+    ISzAllocPtr const tempAllocator_;
     IOutputer& outputer_;
     std::vector<UInt32> lastEntryOfBlock_;
 
@@ -280,6 +303,8 @@ private:
 bool extractArchive (MemorySeekInStream& stream, IOutputer& outputer)
 {
     CrcGenerateTable();
+    ArchiveAllocator mainAllocator;
+    ArchiveAllocator tempAllocator;
     CSzArEx db;
     SzArEx_Init (&db);
 
@@ -291,13 +316,15 @@ bool extractArchive (MemorySeekInStream& stream, IOutputer& outputer)
     reader.realStream = &stream.vt;
     LookToRead2_INIT (&reader);
 
-    bool extracted = SzArEx_Open (&db, &reader.vt, &mainAllocator, &tempAllocator) == SZ_OK;
+    // Every entry needs a name, which a damaged header may not give.
+    bool extracted = SzArEx_Open (&db, &reader.vt, mainAllocator.get(), tempAllocator.get()) == SZ_OK
+                     && (db.NumFiles == 0 || db.FileNameOffsets != nullptr) && declaredSizesFit (db, outputer);
     if (extracted)
     {
-        ArchiveWalk walk (db, stream, &reader.vt, outputer);
+        ArchiveWalk walk (db, stream, &reader.vt, mainAllocator.get(), tempAllocator.get(), outputer);
         extracted = walk.run();
     }
-    SzArEx_Free (&db, &mainAllocator);
+    SzArEx_Free (&db, mainAllocator.get());
     return extracted;
 }
 

@@ -1,5 +1,10 @@
 #pragma once
 
+#include <cstdint>
+
 // True when the system is 64-bit Windows (Linux: a 64-bit build). A 64-bit process answers true:
 // IsWow64Process reports FALSE for it, yet it can only run on a 64-bit system.
 bool isSixtyFourBitWindows();
+
+// The installed physical memory in bytes; 0 if unknown.
+uint64_t physicalMemorySize();

@@ -15,3 +15,10 @@ bool isSixtyFourBitWindows()
     BOOL wow64 = FALSE;
     return isWow64Process (GetCurrentProcess(), &wow64) && wow64;
 }
+
+uint64_t physicalMemorySize()
+{
+    MEMORYSTATUSEX status {};
+    status.dwLength = sizeof (status);
+    return GlobalMemoryStatusEx (&status) ? status.ullTotalPhys : 0;
+}

@@ -1,20 +1,23 @@
 #!/usr/bin/env bash
 # Configures and builds the build trees under build/: linux (native), windows (mingw-w64 cross
-# build) and tsan (the foundation library and its tests under ThreadSanitizer).
-# Usage: build.sh [linux] [windows] [tsan]   (default: all three)
+# build), tsan (the foundation library and its tests under ThreadSanitizer) and fuzz (the
+# extraction fuzz target, built with clang; only on request).
+# Usage: build.sh [linux] [windows] [tsan] [fuzz]   (default: the first three)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 trees=("$@")
 [ ${#trees[@]} -gt 0 ] || trees=(linux windows tsan)
 jobs=$(nproc)
 
+# configure <tree> [--target <name>] [cmake options]
 configure() {
   local tree=$1; shift
-  local dir=$root/build/$tree
+  local dir=$root/build/$tree target=()
+  if [ "${1:-}" = --target ]; then target=(--target "$2"); shift 2; fi
   if [ ! -f "$dir/build.ninja" ]; then
     cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
   fi
-  cmake --build "$dir" -j "$jobs"
+  cmake --build "$dir" -j "$jobs" "${target[@]}"
 }
 
 for tree in "${trees[@]}"; do
@@ -23,6 +26,7 @@ for tree in "${trees[@]}"; do
     linux)   configure linux ;;
     windows) configure windows -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" ;;
     tsan)    configure tsan -DTW_FOUNDATION_ONLY=ON -DTW_SANITIZE=thread ;;
+    fuzz)    configure fuzz --target extraction_fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTW_FUZZ=ON ;;
     *) echo "unknown build tree: $tree" >&2; exit 2 ;;
   esac
 done

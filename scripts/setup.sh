@@ -26,6 +26,8 @@ packages=(
   fonts-wqy-microhei fontconfig
   # payload packing and the extraction speed reference; the artwork script
   7zip python3 python3-pil fonts-dejavu-core
+  # the extraction fuzz target: clang with libFuzzer and the sanitizer runtimes
+  clang libclang-rt-dev
 )
 
 have_all_packages() {

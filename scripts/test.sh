@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test of both builds: the native Linux tests, the foundation library's thread and
-# logger tests under ThreadSanitizer, and the Windows build's tests under Wine. Sets up the
-# machine and builds first (both idempotent).
+# logger tests under ThreadSanitizer, the Windows build's tests under Wine, and the extraction
+# fuzz target for a bounded time (TW_FUZZ_SECONDS, default 180). Sets up the machine and builds
+# first (both idempotent).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" || exit 1
@@ -25,6 +26,11 @@ run_ctest linux -j2
 # Thread and logger tests under ThreadSanitizer (setarch -R: TSan needs the fixed memory layout).
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_ctest tsan -j2 -R 'tw(thread|messageloop|lock|log)_test'
 run_ctest windows -j2
+
+# The extraction fuzz target for a bounded time (clang, libFuzzer, its own build tree).
+echo "== fuzzing"
+"$root/scripts/fuzz.sh" "${TW_FUZZ_SECONDS:-180}" || status=1
+summary+=("fuzz: $(grep -h '^stat::number_of_executed_units' "$root/build/fuzz/fuzz.log" | awk '{print $2}') inputs in ${TW_FUZZ_SECONDS:-180} s")
 
 printf '%s\n' "${summary[@]}"
 [ $status -eq 0 ] && echo "all tests passed" || echo "SOME TESTS FAILED"

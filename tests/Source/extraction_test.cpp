@@ -178,6 +178,11 @@ TEST (Extraction, EntryNamesThatLeaveTheTargetFailTheExtraction)
         { L"1.7.4/locales/en-US.pak", true }, { L"a\\b.txt", true }, { L"..name", true }, { L"a..b/c", true },
         { L"../x", false }, { L"a/../../x", false }, { L"a\\..\\x", false }, { L"..", false }, { L"/etc/passwd", false },
         { L"\\Windows\\x", false }, { L"C:\\x", false }, { L"c:x", false }, { L"", false },
+        // Windows' device names, whatever the case, extension, trailing dots or spaces and folder.
+        { L"NUL", false }, { L"con", false }, { L"a/Aux.txt", false }, { L"COM1", false }, { L"lpt9.log", false },
+        { L"nul.", false }, { L"NUL ", false }, { L"aux .txt", false }, { L"a\\PRN\\b", false }, { L"com\u00B9", false },
+        { L"nul:", false }, { L"CONSOLE", true }, { L"nul_", true }, { L"COM10", true }, { L"lpt", true },
+        { L"xnul.txt", true }, { L"auxiliary.txt", true },
     };
     for (const auto& c : cases)
         EXPECT_EQ (isSafeEntryPath (c.name), c.safe) << toUtf8 (c.name);
@@ -268,4 +273,48 @@ TEST (Extraction, MemoryStreamRefusesToReadPastItsEnd)
     offset = -2;
     EXPECT_EQ (stream.vt.Seek (&stream.vt, &offset, SZ_SEEK_CUR), SZ_OK);
     EXPECT_EQ (offset, 2);
+}
+
+// The fuzz target's corpus (archives of every method the packer offers: LZMA2 with and without
+// the x86 filters, BCJ2, Delta, LZMA, Copy, unsolid, empty) extracts in this build too; its
+// kept findings fail or succeed without crashing and write nothing beside the target.
+TEST (Extraction, FuzzCorpusExtractsAndFindingsStayInside)
+{
+    for (const wchar_t* kind : { L"corpus", L"regressions" })
+    {
+        const std::wstring folder = join (fixture (L"fuzz"), kind);
+        std::vector<std::wstring> cases;
+        listDirectory (folder, L"*", [&] (const std::wstring& name, bool isDirectory) {
+            if (! isDirectory)
+                cases.push_back (name);
+        });
+        if (std::wstring (kind) == L"corpus")
+            ASSERT_GE (cases.size(), 8u);
+
+        for (const auto& name : cases)
+        {
+            TempDir scratch;
+            const std::wstring target = scratch / L"target";
+            ASSERT_EQ (ensureDirectory (target), 0);
+            ASSERT_EQ (ensureDirectory (scratch / L"temp"), 0);
+            testsupport::setEnvironment ("TEMP", scratch / L"temp");
+            RecordingOutputer outputer (target);
+            const std::string bytes = testsupport::readFile (join (folder, name));
+            MemorySeekInStream stream (reinterpret_cast<const uint8_t*> (bytes.data()), static_cast<uint32_t> (bytes.size()));
+            const bool extracted = extractArchive (stream, outputer);
+
+            if (std::wstring (kind) == L"corpus")
+            {
+                EXPECT_TRUE (extracted) << toUtf8 (name);
+                EXPECT_EQ (outputer.reports.empty(), name == L"empty.7z") << toUtf8 (name);
+            }
+            std::vector<std::wstring> beside;
+            listDirectory (scratch.path(), L"*", [&] (const std::wstring& entry, bool) {
+                if (entry != L"." && entry != L".." && entry != L"target" && entry != L"temp")
+                    beside.push_back (entry);
+            });
+            EXPECT_TRUE (beside.empty()) << toUtf8 (name) << " wrote " << toUtf8 (beside.front());
+        }
+    }
+    shellDeletePath (join (localAppDataPath(), L"TwFuzzSeed"));
 }

@@ -115,3 +115,14 @@ e2e_user_copy() {
   [ "$(id -u)" -eq 0 ] && chown 65534:65534 "$copy"
   echo "$copy"
 }
+
+# Every file of the payload folder is in the install folder with its content, and the user's file
+# (user-notes.txt) there is untouched; files the payload does not hold are listed.
+e2e_expect_payload_in_place() {
+  local payload=$1 installed=$2 missing extra
+  missing=$(cd "$payload" && find . -type f | while read -r file; do cmp -s "$file" "$installed/$file" || echo "$file"; done)
+  [ -z "$missing" ] || e2e_fail "files missing or different after the second run: $(echo "$missing" | head -n 5)"
+  [ "$(cat "$installed/user-notes.txt")" = "the user's own" ] || e2e_fail "the user's file in the install folder was changed"
+  extra=$(cd "$installed" && find . -type f ! -name user-notes.txt | while read -r file; do [ -e "$payload/$file" ] || echo "$file"; done)
+  [ -z "$extra" ] || echo "files in the install folder that the payload does not hold: $extra"
+}

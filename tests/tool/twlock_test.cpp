@@ -1,5 +1,6 @@
 #include "twlock.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
@@ -23,21 +24,44 @@ TEST (TwLock, IsRecursiveForItsOwner)
     EXPECT_TRUE (taken);
 }
 
-TEST (TwLock, ExcludesOtherThreads)
+// Many threads contend for one lock, some entering it again while they hold it: one holder at a
+// time, and no update lost.
+TEST (TwLock, ExcludesManyContendingThreadsAlsoWhenEnteredAgain)
 {
+    constexpr int kThreads = 16;
+    constexpr int kRounds = 5000;
     TwLock lock;
     long counter = 0;
+    int holders = 0; // guarded by the lock
+    std::atomic<bool> overlapped { false };
+    std::atomic<bool> go { false };
     std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t)
-        threads.emplace_back ([&] {
-            for (int i = 0; i < 20000; ++i)
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back ([&, t] {
+            while (! go)
+                std::this_thread::yield();
+            for (int i = 0; i < kRounds; ++i)
             {
                 std::lock_guard<TwLock> guard (lock);
+                if (++holders != 1)
+                    overlapped = true;
                 const long seen = counter;
-                counter = seen + 1;
+                if (t % 2 == 1)
+                {
+                    // Entered again by its holder: still exclusive.
+                    std::lock_guard<TwLock> again (lock);
+                    counter = seen + 1;
+                }
+                else
+                {
+                    counter = seen + 1;
+                }
+                --holders;
             }
         });
+    go = true;
     for (auto& thread : threads)
         thread.join();
-    EXPECT_EQ (counter, 80000);
+    EXPECT_FALSE (overlapped);
+    EXPECT_EQ (counter, long (kThreads) * kRounds);
 }

@@ -4,6 +4,7 @@
 #include "twpath.h"
 #include "twstring.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
 #include <regex>
@@ -193,23 +194,133 @@ TEST (TwLog, AStatementAfterShutdownBeganWritesNothing)
     EXPECT_TRUE (matches (lines.back(), kTimestamp + " End\\.\\."));
 }
 
-TEST (TwLog, StatementsFromSeveralThreadsKeepEachThreadsOrder)
+namespace
 {
-    LogRun run;
-    ASSERT_EQ (run.run (L"threads 4 300"), 0);
-    const auto lines = run.lines();
-    ASSERT_EQ (lines.size(), 4u * 300u + 2u);
+// One of the probe's numbered statements: "t<thread> <number>[ last][ <pad letters>]".
+struct Numbered
+{
+    int thread = -1;
+    int number = -1;
+    bool last = false;
+};
 
-    std::map<int, int> next;
-    const std::regex entry (R"(.*,log:t(\d+) (\d+))");
-    for (size_t i = 1; i + 1 < lines.size(); ++i)
+// Parses a line of a numbered statement; false unless it is whole and in the line format, with
+// pad copies of the thread's letter at its end.
+bool parseNumbered (const std::string& line, size_t pad, Numbered& out)
+{
+    static const std::regex header (kTimestamp + R"( mod:Launcher,file:.*twlog_probe\.cpp,function:[^,]+,line:\d+)");
+    static const std::regex message (R"(t(\d+) (\d+)( last)?)");
+    const size_t log = line.find (",log:");
+    if (log == std::string::npos || ! std::regex_match (line.begin(), line.begin() + static_cast<ptrdiff_t> (log), header))
+        return false;
+
+    const size_t start = log + 5;
+    const size_t padStart = pad > 0 ? line.size() - std::min (line.size() - start, pad + 1) : line.size();
+    std::smatch match;
+    if (! std::regex_match (line.begin() + static_cast<ptrdiff_t> (start), line.begin() + static_cast<ptrdiff_t> (padStart), match, message))
+        return false;
+    out.thread = std::stoi (match[1]);
+    out.number = std::stoi (match[2]);
+    out.last = match[3].matched;
+    return pad == 0 || line.compare (padStart, std::string::npos, " " + std::string (pad, static_cast<char> ('a' + out.thread % 26))) == 0;
+}
+
+// Checks that lines are numbered statements of `threads` threads, each thread's numbers a
+// contiguous ascending run that ends with its last statement; returns each thread's run as
+// (first number, count).
+std::map<int, std::pair<int, int>> checkNumberedRuns (const std::vector<std::string>& lines, size_t pad, int threads)
+{
+    std::map<int, std::pair<int, int>> runs;
+    std::map<int, bool> ended;
+    for (const std::string& line : lines)
     {
-        std::smatch match;
-        ASSERT_TRUE (std::regex_match (lines[i], match, entry)) << lines[i];
-        const int thread = std::stoi (match[1]);
-        EXPECT_EQ (std::stoi (match[2]), next[thread]++) << "thread " << thread;
+        Numbered statement;
+        if (! parseNumbered (line, pad, statement))
+        {
+            ADD_FAILURE() << "not a whole numbered statement: " << line.substr (0, 200);
+            continue;
+        }
+        auto found = runs.find (statement.thread);
+        if (found == runs.end())
+            found = runs.emplace (statement.thread, std::make_pair (statement.number, 0)).first;
+        auto& run = found->second;
+        EXPECT_FALSE (ended[statement.thread]) << "thread " << statement.thread << " has lines after its last";
+        EXPECT_EQ (statement.number, run.first + run.second) << "thread " << statement.thread;
+        ++run.second;
+        ended[statement.thread] = statement.last;
     }
-    EXPECT_EQ (next.size(), 4u);
+    EXPECT_EQ (static_cast<int> (runs.size()), threads);
+    for (const auto& thread : ended)
+        EXPECT_TRUE (thread.second) << "thread " << thread.first << " lost its last statement";
+    return runs;
+}
+} // namespace
+
+// Many threads make statements at once, into a fresh log and into one that is above the limit
+// at start-up, so the writer moves it to the backup name while the threads go on. Every
+// statement is written once, whole and in the line format, each thread's in its order, between
+// the run's start and end records; the backup holds exactly the old log.
+TEST (TwLog, StatementsFromManyThreadsAreWrittenOnceWholeAndInEachThreadsOrder)
+{
+    constexpr int kThreads = 16;
+    constexpr int kStatements = 200;
+    constexpr size_t kPad = 40;
+    for (const bool rotatedAtStart : { false, true })
+    {
+        SCOPED_TRACE (rotatedAtStart ? "log above the limit at start-up" : "fresh log");
+        LogRun run;
+        std::string old;
+        if (rotatedAtStart)
+        {
+            for (int i = 0; old.size() <= static_cast<size_t> (TwLog::kLogRotateSize); ++i)
+                old += "old line " + std::to_string (i) + "\r\n";
+            ensureDirectory (run.logFolder());
+            ASSERT_TRUE (testsupport::writeFile (run.logFile(), old));
+        }
+
+        ASSERT_EQ (run.run (L"threads " + std::to_wstring (kThreads) + L" " + std::to_wstring (kStatements) + L" "
+                            + std::to_wstring (kPad)),
+                   0);
+        auto lines = run.lines();
+        ASSERT_EQ (lines.size(), size_t (kThreads) * kStatements + 2u) << run.log().size();
+        EXPECT_TRUE (matches (lines.front(), kTimestamp + R"( mod:Dellmoor,file:.*twlog\.cpp,function:TwLog::start,line:\d+,log:Start\.\.\.)"))
+            << lines.front();
+        EXPECT_TRUE (matches (lines.back(), kTimestamp + " End\\.\\.")) << lines.back();
+
+        lines = std::vector<std::string> (lines.begin() + 1, lines.end() - 1);
+        for (const auto& thread : checkNumberedRuns (lines, kPad, kThreads))
+            EXPECT_EQ (thread.second, std::make_pair (0, kStatements)) << "thread " << thread.first;
+
+        if (rotatedAtStart)
+            EXPECT_TRUE (testsupport::readFile (run.backupFile()) == old) << "the backup is not the old log";
+        else
+            EXPECT_FALSE (pathExists (run.backupFile()));
+    }
+}
+
+// Many threads make statements until the log has grown past the limit during the run and been
+// emptied (without a backup), and then some more. What is left is whole lines only, starting at a
+// line start; each thread's statements in it are a contiguous run that ends with its last one, so
+// nothing written after the emptying was lost.
+TEST (TwLog, StatementsFromManyThreadsThroughAnEmptyingDuringTheRunLoseNothingAfterIt)
+{
+    constexpr int kThreads = 16;
+    constexpr size_t kPad = 2000;
+    constexpr int kAfter = 20;
+    LogRun run;
+    ASSERT_EQ (run.run (L"threads-grow " + std::to_wstring (kThreads) + L" " + std::to_wstring (kPad) + L" "
+                        + std::to_wstring (kAfter)),
+               0);
+    auto lines = run.lines();
+    ASSERT_GE (lines.size(), size_t (kThreads) * kAfter + 1u) << run.log().size();
+    EXPECT_LT (run.log().size(), static_cast<size_t> (TwLog::kLogRotateSize));
+    EXPECT_TRUE (matches (lines.back(), kTimestamp + " End\\.\\.")) << lines.back();
+    EXPECT_FALSE (pathExists (run.backupFile()));
+
+    // The start record went with the emptying; the file starts with a whole statement.
+    lines.pop_back();
+    for (const auto& thread : checkNumberedRuns (lines, kPad, kThreads))
+        EXPECT_GE (thread.second.second, kAfter) << "thread " << thread.first;
 }
 
 TEST (TwLog, FunctionNamesAreTakenFromTheSignature)

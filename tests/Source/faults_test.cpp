@@ -1,0 +1,407 @@
+// Faults injected into real install runs: a volume that fills up, an install folder that cannot be
+// written, and the extraction folder removed at each stage. Whatever happens, a run must end with
+// a failure report and never report success with files missing; files placed before a failure stay.
+
+#include "deployment.h"
+#include "diskoutputer.h"
+#include "extraction.h"
+#include "fileops.h"
+#include "installer.h"
+#include "installsettings.h"
+#include "testsupport.h"
+#include "twpath.h"
+#include "twstring.h"
+#include "twthread.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#if ! defined(_WIN32)
+#include <sys/mount.h>
+#include <unistd.h>
+#endif
+
+using testsupport::join;
+using testsupport::TempDir;
+
+namespace
+{
+// A volume of its own for one test, found empty. Linux: a memory file system mounted on a scratch
+// folder (root only); the read-only one holds a folder "Tarnwick" with a file "old.txt" and is
+// remounted read-only. Windows: the drives the launcher (tests/support/wine-drives.sh) maps,
+// named by TW_SMALL_DRIVE and TW_READONLY_DRIVE, laid out the same way.
+class TestVolume
+{
+public:
+    enum class Kind { Small, ReadOnly };
+    static constexpr const char* kSmallSize = "128k";
+
+    explicit TestVolume (Kind kind)
+    {
+#if defined(_WIN32)
+        const std::wstring drive = environmentValue (kind == Kind::Small ? L"TW_SMALL_DRIVE" : L"TW_READONLY_DRIVE");
+        if (drive.empty())
+        {
+            missing_ = "no drive mapped (the launcher maps them only when run as root)";
+            return;
+        }
+        // The small drive is shared by the tests of this program: each works in a fresh folder that
+        // it removes again.
+        ownFolder_ = kind == Kind::Small;
+        path_ = ownFolder_ ? drive + L"\\twfault" : drive;
+        if (ownFolder_)
+            shellDeletePath (path_);
+        if (ownFolder_ && ensureDirectory (path_) != 0)
+            missing_ = "the small drive cannot be written";
+#else
+        if (geteuid() != 0)
+        {
+            missing_ = "mounting a volume needs root";
+            return;
+        }
+        const std::string point = toUtf8 (mountPoint_.path());
+        const std::string options = kind == Kind::Small ? std::string ("size=") + kSmallSize : "size=1m";
+        if (mount ("tw-test", point.c_str(), "tmpfs", 0, options.c_str()) != 0)
+        {
+            missing_ = "tmpfs cannot be mounted here";
+            return;
+        }
+        mounted_ = true;
+        path_ = mountPoint_.path();
+        if (kind == Kind::ReadOnly)
+        {
+            const std::wstring folder = join (path_, L"Tarnwick");
+            if (ensureDirectory (folder) != 0 || ! testsupport::writeFile (join (folder, L"old.txt"), "kept")
+                || mount (nullptr, point.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+                missing_ = "the volume cannot be prepared and made read-only";
+        }
+#endif
+    }
+
+    ~TestVolume()
+    {
+#if defined(_WIN32)
+        if (ownFolder_)
+            shellDeletePath (path_);
+#else
+        if (mounted_)
+            umount2 (toUtf8 (mountPoint_.path()).c_str(), MNT_DETACH);
+#endif
+    }
+
+    bool available() const { return missing_.empty(); }
+    const std::string& whyMissing() const { return missing_; }
+    const std::wstring& path() const { return path_; }
+
+private:
+#if defined(_WIN32)
+    bool ownFolder_ = false;
+#else
+    TempDir mountPoint_;
+    bool mounted_ = false;
+#endif
+    std::wstring path_;
+    std::string missing_;
+};
+
+// Sets an environment variable for the scope of a test, then puts the earlier value back.
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment (const char* name, const std::wstring& value) : name_ (name), earlier_ (environmentValue (toWide (name)))
+    {
+        testsupport::setEnvironment (name_, value);
+    }
+    ~ScopedEnvironment() { testsupport::setEnvironment (name_, earlier_); }
+
+private:
+    std::string name_;
+    std::wstring earlier_;
+};
+
+struct Recorded
+{
+    InstallReport report;
+    uint32_t done;
+    uint32_t total;
+};
+
+bool ends (InstallReport report)
+{
+    return report == InstallReport::ExtractionFailed || report == InstallReport::DeploymentFailed || report == InstallReport::DeploymentFinished;
+}
+
+bool contains (const std::vector<Recorded>& reports, InstallReport report)
+{
+    return std::any_of (reports.begin(), reports.end(), [report] (const Recorded& r) { return r.report == report; });
+}
+
+// Runs the extraction job (which queues the deployment job) on a worker as the controller does,
+// and waits for the report that ends the run. The fault hook sees every report on the worker,
+// before the job goes on.
+using FaultHook = std::function<void (InstallReport report, uint32_t done, uint32_t total)>;
+
+std::vector<Recorded> runInstallJobs (InstallerApp& controller, const FaultHook& fault)
+{
+    std::mutex mutex;
+    std::vector<Recorded> reports;
+    std::atomic<bool> ended { false };
+    controller.setReportListener ([&] (InstallReport report, uint32_t done, uint32_t total) {
+        if (fault)
+            fault (report, done, total);
+        std::lock_guard<std::mutex> guard (mutex);
+        reports.push_back ({ report, done, total });
+        if (ends (report))
+            ended = true;
+    });
+
+    TwThread worker;
+    worker.start();
+    worker.postTask ([&worker] { extractionJob (worker); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (120);
+    while (! ended && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    worker.stop();
+    controller.setReportListener (nullptr);
+    return reports;
+}
+
+// The payload of this program's resource table: tree.7z, made from fixtures/tree.
+const wchar_t* const kPayloadFiles[] = {
+    L"tarnwick.exe",           L"1.7.4/icudtl.dat", L"1.7.4/empty.bin", L"1.7.4/random.bin", L"1.7.4/locales/zh-CN.pak",
+    L"1.7.4/locales/en-US.pak", L"1.7.4/swiftshader/deeper/\u8bf4\u660e.txt",
+};
+
+std::wstring below (const std::wstring& folder, std::wstring relative)
+{
+    std::replace (relative.begin(), relative.end(), L'/', kTwPathSeparator);
+    return join (folder, relative);
+}
+
+std::wstring fixtureTree()
+{
+    return join (join (testsupport::programFolder(), L"fixtures"), L"tree");
+}
+
+// Every file below a folder, with its full path.
+std::vector<std::wstring> filesBelow (const std::wstring& folder)
+{
+    std::vector<std::wstring> files;
+    listFiles (folder, L"*", files);
+    return files;
+}
+
+// A controller whose deployment reports are recorded as they are made (no window).
+class RecordingController
+{
+public:
+    RecordingController()
+    {
+        controller.setReportListener ([this] (InstallReport report, uint32_t done, uint32_t total) { reports.push_back ({ report, done, total }); });
+    }
+
+    InstallerApp controller;
+    std::vector<Recorded> reports;
+};
+} // namespace
+
+TEST (Faults, AVolumeFillingUpDuringExtractionFailsTheRun)
+{
+    TestVolume volume (TestVolume::Kind::Small);
+    if (! volume.available())
+        GTEST_SKIP() << volume.whyMissing();
+
+    InstallerApp controller;
+    TempDir installDir;
+    controller.setInstallPath (installDir.path());
+    // The extraction folder goes to the temporary folder, here the small volume. The payload
+    // unpacks to more than the volume holds.
+#if defined(_WIN32)
+    ScopedEnvironment tmp ("TMP", volume.path());
+    ScopedEnvironment temp ("TEMP", volume.path());
+#else
+    ScopedEnvironment tmp ("TMPDIR", volume.path());
+#endif
+    const auto reports = runInstallJobs (controller, nullptr);
+
+    ASSERT_FALSE (reports.empty());
+    EXPECT_EQ (reports.back().report, InstallReport::ExtractionFailed);
+    EXPECT_FALSE (contains (reports, InstallReport::DeploymentStarted));
+    EXPECT_TRUE (filesBelow (installDir.path()).empty()) << "nothing is placed after a failed extraction";
+
+    // Everything written stays inside the extraction folder, which the shutdown removes.
+    const std::wstring extractDir = InstallSettings::getExtractDir();
+    ASSERT_EQ (extractDir.rfind (volume.path(), 0), 0u) << toUtf8 (extractDir);
+    for (const std::wstring& file : filesBelow (volume.path()))
+        EXPECT_EQ (file.rfind (extractDir + kTwPathSeparator, 0), 0u) << toUtf8 (file);
+    controller.shutdown();
+    EXPECT_FALSE (pathExists (extractDir));
+
+    // The run above is refused before its first write, as the declared sizes exceed the free
+    // space. A volume filling up under a write that seemed to fit fails the entry all the same.
+    CDiskOutputer outputer (volume.path());
+    const std::string bytes (256 * 1024, 'x');
+    const size_t size = bytes.size();
+    EXPECT_FALSE (outputer.outputEntry (L"big.bin", false, reinterpret_cast<const uint8_t*> (bytes.data()), &size));
+}
+
+TEST (Faults, AVolumeFillingUpDuringDeploymentFailsAndKeepsTheFilesCopiedSoFar)
+{
+    TestVolume volume (TestVolume::Kind::Small);
+    if (! volume.available())
+        GTEST_SKIP() << volume.whyMissing();
+
+    // Three files of 48 KiB into a volume of 128 KiB: two fit, the third does not.
+    TempDir source;
+    std::vector<std::string> contents;
+    for (int i = 0; i < 3; ++i)
+    {
+        std::string bytes (48 * 1024, '\0');
+        for (size_t k = 0; k < bytes.size(); ++k)
+            bytes[k] = static_cast<char> ((k * 131 + static_cast<size_t> (i) * 7 + k / 251) & 0xFF);
+        contents.push_back (bytes);
+        ASSERT_TRUE (testsupport::writeFile (source / (L"part" + toDecimalString (i) + L".bin"), bytes));
+    }
+
+    RecordingController recording;
+    const std::wstring target = join (volume.path(), L"Tarnwick");
+    deployFiles (source.path(), target);
+
+    ASSERT_FALSE (recording.reports.empty());
+    EXPECT_EQ (recording.reports.back().report, InstallReport::DeploymentFailed);
+    EXPECT_FALSE (contains (recording.reports, InstallReport::DeploymentFinished));
+    const auto progress = std::count_if (recording.reports.begin(), recording.reports.end(),
+                                         [] (const Recorded& r) { return r.report == InstallReport::DeploymentProgress; });
+    EXPECT_GE (progress, 1);
+    EXPECT_LT (progress, 3);
+
+    // Each file reported as copied is there, whole.
+    int whole = 0;
+    for (int i = 0; i < 3; ++i)
+        if (testsupport::readFile (join (target, L"part" + toDecimalString (i) + L".bin")) == contents[static_cast<size_t> (i)])
+            ++whole;
+    EXPECT_EQ (whole, progress);
+}
+
+TEST (Faults, AReadOnlyInstallFolderFailsTheDeploymentAndLeavesItAsItWas)
+{
+    TestVolume volume (TestVolume::Kind::ReadOnly);
+    if (! volume.available())
+        GTEST_SKIP() << volume.whyMissing();
+
+    const std::wstring target = join (volume.path(), L"Tarnwick");
+    const std::wstring old = join (target, L"old.txt");
+    const std::string oldContent = testsupport::readFile (old);
+    ASSERT_FALSE (oldContent.empty());
+
+    TempDir source;
+    ASSERT_EQ (ensureDirectory (source / L"1.7.4"), 0);
+    ASSERT_TRUE (testsupport::writeFile (source / L"tarnwick.exe", "new product"));
+    ASSERT_TRUE (testsupport::writeFile (join (source / L"1.7.4", L"libcef.dll"), "new runtime"));
+    ASSERT_TRUE (testsupport::writeFile (source / L"old.txt", "replacement"));
+
+    RecordingController recording;
+    deployFiles (source.path(), target);
+
+    ASSERT_EQ (recording.reports.size(), 2u);
+    EXPECT_EQ (recording.reports[0].report, InstallReport::DeploymentStarted);
+    EXPECT_EQ (recording.reports[1].report, InstallReport::DeploymentFailed);
+    EXPECT_EQ (testsupport::readFile (old), oldContent);
+    EXPECT_EQ (filesBelow (target), std::vector<std::wstring> { old });
+}
+
+TEST (Faults, AnOutputerWhoseFolderIsGoneFailsItsEntriesInsteadOfMakingItAgain)
+{
+    TempDir scratch;
+    TempDir temp;
+    ScopedEnvironment tempVariable ("TEMP", temp.path());
+    const std::wstring base = scratch / L"extract";
+    ASSERT_EQ (ensureDirectory (base), 0);
+    CDiskOutputer outputer (base);
+    const std::string data = "entry";
+    const size_t size = data.size();
+    const auto* bytes = reinterpret_cast<const uint8_t*> (data.data());
+    const std::wstring s (1, kTwPathSeparator);
+
+    ASSERT_TRUE (outputer.outputEntry (L"first.txt", false, bytes, &size));
+    shellDeletePath (base);
+    ASSERT_FALSE (pathExists (base));
+
+    // Entries of the folder, in both separators, files and folders: refused, and the folder stays gone.
+    for (const std::wstring& name : std::vector<std::wstring> { L"later.txt", L"1.7.4/x.pak", L"1.7.4\\x.pak", L"Other" + s + L"z.txt" })
+    {
+        EXPECT_FALSE (outputer.outputEntry (name, false, bytes, &size)) << toUtf8 (name);
+        EXPECT_FALSE (outputer.outputEntry (name, true, nullptr, &size)) << toUtf8 (name);
+    }
+    EXPECT_FALSE (pathExists (base));
+
+    // Entries bound for the TEMP folder do not depend on it.
+    EXPECT_TRUE (outputer.outputEntry (L"TEMP" + s + L"sub" + s + L"t.txt", false, bytes, &size));
+    EXPECT_EQ (testsupport::readFile (join (temp / L"sub", L"t.txt")), data);
+}
+
+TEST (Faults, AnExtractionFolderRemovedMidRunFailsTheRun)
+{
+    // The extraction folder is deleted when a report is made: at the eighth entry of the
+    // extraction (more follow), after the last entry (before the files are listed), and after
+    // the second file copied into the install folder.
+    const struct
+    {
+        const char* when;
+        InstallReport report;
+        uint32_t done;
+        InstallReport outcome;
+    } cases[] = {
+        { "during extraction", InstallReport::ExtractionProgress, 7, InstallReport::ExtractionFailed },
+        { "between extraction and deployment", InstallReport::ExtractionProgress, 11, InstallReport::DeploymentFailed },
+        { "during deployment", InstallReport::DeploymentProgress, 2, InstallReport::DeploymentFailed },
+    };
+    for (const auto& c : cases)
+    {
+        InstallerApp controller;
+        TempDir installDir;
+        controller.setInstallPath (installDir.path());
+        // An earlier installation of every file.
+        for (const wchar_t* name : kPayloadFiles)
+        {
+            ASSERT_LE (ensureDirectory (removeFileSpec (below (installDir.path(), name))), 1);
+            ASSERT_TRUE (testsupport::writeFile (below (installDir.path(), name), "earlier " + toUtf8 (name)));
+        }
+
+        bool removed = false;
+        const auto reports = runInstallJobs (controller, [&] (InstallReport report, uint32_t done, uint32_t) {
+            if (report == c.report && done == c.done && ! removed)
+            {
+                shellDeletePath (InstallSettings::getExtractDir());
+                removed = true;
+            }
+        });
+
+        ASSERT_TRUE (removed) << c.when;
+        ASSERT_FALSE (reports.empty()) << c.when;
+        EXPECT_EQ (reports.back().report, c.outcome) << c.when;
+        EXPECT_FALSE (contains (reports, InstallReport::DeploymentFinished)) << c.when;
+
+        // Nothing of the earlier installation is lost: each file is either the new one, or the
+        // earlier one under its own name or moved aside beside it.
+        const auto installed = filesBelow (installDir.path());
+        for (const wchar_t* name : kPayloadFiles)
+        {
+            const std::wstring path = below (installDir.path(), name);
+            const std::string content = testsupport::readFile (path);
+            if (content == testsupport::readFile (below (fixtureTree(), name)) && pathExists (path))
+                continue;
+            const bool kept = std::any_of (installed.begin(), installed.end(), [&] (const std::wstring& file) {
+                return file.rfind (path, 0) == 0 && testsupport::readFile (file) == "earlier " + toUtf8 (name);
+            });
+            EXPECT_TRUE (kept) << c.when << ": " << toUtf8 (name);
+        }
+        controller.shutdown();
+    }
+}
