@@ -235,16 +235,15 @@ TEST (Faults, AVolumeFillingUpDuringExtractionFailsTheRun)
     EXPECT_FALSE (contains (reports, InstallReport::DeploymentStarted));
     EXPECT_TRUE (filesBelow (installDir.path()).empty()) << "nothing is placed after a failed extraction";
 
-    // Everything written stays inside the extraction folder, which the shutdown removes.
+    // The payload declares more bytes than the volume has free: refused before the first write,
+    // leaving only the empty extraction folder, which the shutdown removes.
     const std::wstring extractDir = InstallSettings::getExtractDir();
     ASSERT_EQ (extractDir.rfind (volume.path(), 0), 0u) << toUtf8 (extractDir);
-    for (const std::wstring& file : filesBelow (volume.path()))
-        EXPECT_EQ (file.rfind (extractDir + kTwPathSeparator, 0), 0u) << toUtf8 (file);
+    EXPECT_TRUE (filesBelow (volume.path()).empty());
     controller.shutdown();
     EXPECT_FALSE (pathExists (extractDir));
 
-    // The run above is refused before its first write, as the declared sizes exceed the free
-    // space. A volume filling up under a write that seemed to fit fails the entry all the same.
+    // A volume filling up under a write that seemed to fit fails the entry all the same.
     CDiskOutputer outputer (volume.path());
     const std::string bytes (256 * 1024, 'x');
     const size_t size = bytes.size();
