@@ -13,12 +13,11 @@ fuzzer=$tree/bin/extraction_fuzz
 rm -rf "$tree/findings"
 mkdir -p "$tree/corpus" "$tree/findings" "$tree/scratch"
 export TW_FUZZ_SCRATCH=$tree/scratch
-# A block is decoded whole in memory, so a large declared block may be allocated at once (and
-# refused above the physical memory); only leaks and touched memory count against the limits.
-memory_mb=$(awk '/^MemTotal:/ {print int($2 / 1024)}' /proc/meminfo)
-export ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1
+# The fuzz target refuses a block's buffer above 512 MiB; the SDK's own allocations get the same
+# ceiling here (a refused allocation returns null, as on a machine short of memory).
+export ASAN_OPTIONS=allocator_may_return_null=1:max_allocation_size_mb=512:detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:abort_on_error=1
-options=(-timeout=20 -rss_limit_mb=3072 -malloc_limit_mb="$memory_mb" -max_len=65536 -print_final_stats=1
+options=(-timeout=20 -rss_limit_mb=3072 -malloc_limit_mb=1024 -max_len=65536 -print_final_stats=1
          -artifact_prefix="$tree/findings/")
 
 status=0

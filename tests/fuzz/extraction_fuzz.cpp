@@ -4,7 +4,11 @@
 // opens for writing, renames or deletes anything outside that scratch folder (every such call of
 // this process is watched while an input is extracted, and refused), or if its progress reports
 // are not the entries 0, 1, 2 ... of the archive in order. The archive's header checksums are
-// made to match its header, so that changes to the header reach its parser.
+// made to match its header, so that changes to the header reach its parser. Memory for a block
+// above kMemoryCeiling is refused, as on a machine short of memory: a few kilobytes that truly
+// unpack to gigabytes must not exhaust the fuzzing machine (the SDK's own allocations are held to
+// the same ceiling by the sanitizer's max_allocation_size_mb, see scripts/fuzz.sh).
+#include "blockbuffer.h"
 #include "diskoutputer.h"
 #include "extraction.h"
 #include "fileops.h"
@@ -22,6 +26,7 @@
 #include <fcntl.h>
 #include <ftw.h>
 #include <string>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -29,6 +34,8 @@
 
 namespace
 {
+constexpr size_t kMemoryCeiling = size_t { 512 } << 20;
+
 std::string box;       // the scratch folder, absolute, without a trailing "/"
 bool watching = false; // set while an input is extracted
 std::vector<std::string> violations;
@@ -250,6 +257,17 @@ int symlink (const char* target, const char* path)
     return real (target, path);
 }
 
+void* mmap (void* address, size_t length, int protection, int flags, int descriptor, off_t offset)
+{
+    if (watching && (flags & MAP_ANONYMOUS) != 0 && length > kMemoryCeiling)
+    {
+        errno = ENOMEM;
+        return MAP_FAILED;
+    }
+    static const auto real = next<void* (*) (void*, size_t, int, int, int, off_t)> ("mmap");
+    return real (address, length, protection, flags, descriptor, offset);
+}
+
 int truncate (const char* path, off_t length)
 {
     if (! allowed (path))
@@ -319,7 +337,11 @@ void checkTheWatch()
     watching = true;
     writeEntryFile (false, reinterpret_cast<const uint8_t*> (bytes.data()), &size, utf8ToWide (outside + ".txt"));
     createDirectoryTree (utf8ToWide (outside + "-folder"));
+    BlockBuffer block;
+    const bool blockAboveCeiling = block.reserve (kMemoryCeiling + 1);
     watching = false;
+    if (blockAboveCeiling)
+        fail ("the memory ceiling misses the block buffer", std::to_string (kMemoryCeiling));
     if (violations.size() < 2)
         fail ("the watch misses the engine's file calls", std::to_string (violations.size()) + " of 2 seen");
     violations.clear();
