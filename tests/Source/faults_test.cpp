@@ -125,6 +125,24 @@ private:
     std::wstring earlier_;
 };
 
+// The temporary folder, where the extraction folder is made, for the scope of a test. Under Wine
+// the test programs share one profile's TEMP, and runs started in the same second would share one
+// extraction folder.
+class TemporaryFolderAt
+{
+public:
+    explicit TemporaryFolderAt (const std::wstring& path) : tmp_ (kVariable, path), temp_ ("TEMP", path) {}
+
+private:
+#if defined(_WIN32)
+    static constexpr const char* kVariable = "TMP";
+#else
+    static constexpr const char* kVariable = "TMPDIR";
+#endif
+    ScopedEnvironment tmp_;
+    ScopedEnvironment temp_;
+};
+
 struct Recorded
 {
     InstallReport report;
@@ -222,12 +240,7 @@ TEST (Faults, AVolumeFillingUpDuringExtractionFailsTheRun)
     controller.setInstallPath (installDir.path());
     // The extraction folder goes to the temporary folder, here the small volume. The payload
     // unpacks to more than the volume holds.
-#if defined(_WIN32)
-    ScopedEnvironment tmp ("TMP", volume.path());
-    ScopedEnvironment temp ("TEMP", volume.path());
-#else
-    ScopedEnvironment tmp ("TMPDIR", volume.path());
-#endif
+    TemporaryFolderAt temporary (volume.path());
     const auto reports = runInstallJobs (controller, nullptr);
 
     ASSERT_FALSE (reports.empty());
@@ -363,6 +376,8 @@ TEST (Faults, AnExtractionFolderRemovedMidRunFailsTheRun)
     };
     for (const auto& c : cases)
     {
+        TempDir temporary;
+        TemporaryFolderAt inTemporary (temporary.path());
         InstallerApp controller;
         TempDir installDir;
         controller.setInstallPath (installDir.path());

@@ -64,6 +64,8 @@ e2e_wait 30 gone "$second" || e2e_fail "the second installer keeps running"
 wait "$second"; code=$?
 [ "$code" -eq 0 ] || e2e_fail "the second installer ended with code $code"
 kill -0 "$first" 2>/dev/null || e2e_fail "the first installer ended too"
+# Searched again until found: the search can come up empty while another program's window goes.
+e2e_wait 20 e2e_has_window || e2e_fail "the first installer's window is gone"
 window=$(e2e_window)
 eval "$(xdotool getwindowgeometry --shell "$window")"
 xdotool mousemove $(( X + 528 )) $(( Y + 26 )) click 1   # the title bar's close button
