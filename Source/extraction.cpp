@@ -132,10 +132,9 @@ namespace
 class ArchiveWalk
 {
 public:
-    ArchiveWalk (CSzArEx& db, MemorySeekInStream& stream, ILookInStream* reader, ISzAllocPtr mainAllocator, ISzAllocPtr tempAllocator,
-                 IOutputer& outputer)
-        : db_ (db), stream_ (stream), reader_ (reader), mainAllocator_ (mainAllocator), tempAllocator_ (tempAllocator), outputer_ (outputer),
-          lastEntryOfBlock_ (db.db.NumFolders, 0), state_ (mainAllocator)
+    ArchiveWalk (CSzArEx& db, MemorySeekInStream& stream, ILookInStream* reader, ISzAllocPtr allocator, IOutputer& outputer)
+        : db_ (db), stream_ (stream), reader_ (reader), allocator_ (allocator), outputer_ (outputer), lastEntryOfBlock_ (db.db.NumFolders, 0),
+          state_ (allocator)
     {
         for (UInt32 i = 0; i < db_.NumFiles; ++i)
             if (db_.FileToFolder[i] != static_cast<UInt32> (-1))
@@ -192,8 +191,8 @@ private:
     {
         size_t offset = 0;
         size_t size = 0;
-        if (SzArEx_Extract (&db_, reader_, index, &state_.blockIndex, &state_.outBuffer, &state_.outBufferSize, &offset, &size, mainAllocator_,
-                            tempAllocator_)
+        if (SzArEx_Extract (&db_, reader_, index, &state_.blockIndex, &state_.outBuffer, &state_.outBufferSize, &offset, &size, allocator_,
+                            allocator_)
             != SZ_OK)
             return false;
         return outputer_.outputEntry (name, false, state_.outBuffer + offset, &size);
@@ -239,7 +238,7 @@ private:
         if (! buffer_.reserve (static_cast<size_t> (size)))
             return false;
         // The SDK's cached block is of no further use.
-        ISzAlloc_Free (mainAllocator_, state_.outBuffer);
+        ISzAlloc_Free (allocator_, state_.outBuffer);
         state_.outBuffer = nullptr;
         state_.blockIndex = static_cast<UInt32> (-1);
 
@@ -285,8 +284,7 @@ private:
     CSzArEx& db_;
     MemorySeekInStream& stream_;
     ILookInStream* const reader_;
-    ISzAllocPtr const mainAllocator_;
-    ISzAllocPtr const tempAllocator_;
+    ISzAllocPtr const allocator_;
     IOutputer& outputer_;
     std::vector<UInt32> lastEntryOfBlock_;
 
@@ -303,8 +301,8 @@ private:
 bool extractArchive (MemorySeekInStream& stream, IOutputer& outputer)
 {
     CrcGenerateTable();
-    ArchiveAllocator mainAllocator;
-    ArchiveAllocator tempAllocator;
+    // One allocator serves as the SDK's main and temporary pair: both are malloc and free here.
+    ArchiveAllocator allocator;
     CSzArEx db;
     SzArEx_Init (&db);
 
@@ -317,14 +315,14 @@ bool extractArchive (MemorySeekInStream& stream, IOutputer& outputer)
     LookToRead2_INIT (&reader);
 
     // Every entry needs a name, which a damaged header may not give.
-    bool extracted = SzArEx_Open (&db, &reader.vt, mainAllocator.get(), tempAllocator.get()) == SZ_OK
+    bool extracted = SzArEx_Open (&db, &reader.vt, allocator.get(), allocator.get()) == SZ_OK
                      && (db.NumFiles == 0 || db.FileNameOffsets != nullptr) && declaredSizesFit (db, outputer);
     if (extracted)
     {
-        ArchiveWalk walk (db, stream, &reader.vt, mainAllocator.get(), tempAllocator.get(), outputer);
+        ArchiveWalk walk (db, stream, &reader.vt, allocator.get(), outputer);
         extracted = walk.run();
     }
-    SzArEx_Free (&db, mainAllocator.get());
+    SzArEx_Free (&db, allocator.get());
     return extracted;
 }
 

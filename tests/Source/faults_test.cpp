@@ -125,24 +125,6 @@ private:
     std::wstring earlier_;
 };
 
-// The temporary folder, where the extraction folder is made, for the scope of a test. Under Wine
-// the test programs share one profile's TEMP, and runs started in the same second would share one
-// extraction folder.
-class TemporaryFolderAt
-{
-public:
-    explicit TemporaryFolderAt (const std::wstring& path) : tmp_ (kVariable, path), temp_ ("TEMP", path) {}
-
-private:
-#if defined(_WIN32)
-    static constexpr const char* kVariable = "TMP";
-#else
-    static constexpr const char* kVariable = "TMPDIR";
-#endif
-    ScopedEnvironment tmp_;
-    ScopedEnvironment temp_;
-};
-
 struct Recorded
 {
     InstallReport report;
@@ -240,7 +222,7 @@ TEST (Faults, AVolumeFillingUpDuringExtractionFailsTheRun)
     controller.setInstallPath (installDir.path());
     // The extraction folder goes to the temporary folder, here the small volume. The payload
     // unpacks to more than the volume holds.
-    TemporaryFolderAt temporary (volume.path());
+    testsupport::ScopedTemporaryFolder temporary (volume.path());
     const auto reports = runInstallJobs (controller, nullptr);
 
     ASSERT_FALSE (reports.empty());
@@ -377,7 +359,7 @@ TEST (Faults, AnExtractionFolderRemovedMidRunFailsTheRun)
     for (const auto& c : cases)
     {
         TempDir temporary;
-        TemporaryFolderAt inTemporary (temporary.path());
+        testsupport::ScopedTemporaryFolder inTemporary (temporary.path());
         InstallerApp controller;
         TempDir installDir;
         controller.setInstallPath (installDir.path());

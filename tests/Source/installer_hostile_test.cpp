@@ -18,15 +18,9 @@
 TEST (InstallerApp, AHostilePayloadFailsAsADamagedPackageWhileTheMessageThreadAnswers)
 {
     juce::MessageManager::getInstance(); // this thread is the message thread
-    // A temporary folder of its own, where the extraction folder goes: under Wine the test programs
-    // share one TEMP, and runs started in the same second would share one extraction folder.
+    // A temporary folder of its own, where the extraction folder goes.
     testsupport::TempDir temporary;
-    testsupport::setEnvironment ("TEMP", temporary.path());
-#if defined(_WIN32)
-    testsupport::setEnvironment ("TMP", temporary.path());
-#else
-    testsupport::setEnvironment ("TMPDIR", temporary.path());
-#endif
+    testsupport::ScopedTemporaryFolder inTemporary (temporary.path());
     {
         InstallerApp controller;
         testsupport::TempDir target;

@@ -23,6 +23,21 @@ TempDir::~TempDir()
     shellDeletePath (path_);
 }
 
+ScopedTemporaryFolder::ScopedTemporaryFolder (const std::wstring& folder)
+{
+    for (const std::string& name : temporaryFolderVariables())
+    {
+        earlier_.emplace_back (name, environment (name));
+        setEnvironment (name, folder);
+    }
+}
+
+ScopedTemporaryFolder::~ScopedTemporaryFolder()
+{
+    for (const auto& [name, value] : earlier_)
+        setEnvironment (name, value);
+}
+
 bool writeFile (const std::wstring& path, const std::string& bytes)
 {
     TwFile file (path);

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 // Helpers shared by the tests: scratch folders, whole-file reads and writes, environment
 // variables, and child processes that are waited for.
@@ -32,6 +34,28 @@ std::string readFile (const std::wstring& path);
 bool copyFile (const std::wstring& from, const std::wstring& to);
 
 void setEnvironment (const std::string& name, const std::wstring& value);
+// The value of an environment variable, empty if it is not set.
+std::wstring environment (const std::string& name);
+
+// The environment variables the temporary folder is taken from (Linux: TMPDIR; Windows: TMP,
+// then TEMP).
+std::vector<std::string> temporaryFolderVariables();
+
+// Points the temporary folder (TempDir's, and the installer's extraction folder's) at a folder
+// while it exists, then puts the earlier setting back. Under Wine the test programs share one
+// profile's TEMP, and installer runs started in the same second would share an extraction folder.
+class ScopedTemporaryFolder
+{
+public:
+    explicit ScopedTemporaryFolder (const std::wstring& folder);
+    ~ScopedTemporaryFolder();
+
+    ScopedTemporaryFolder (const ScopedTemporaryFolder&) = delete;
+    ScopedTemporaryFolder& operator= (const ScopedTemporaryFolder&) = delete;
+
+private:
+    std::vector<std::pair<std::string, std::wstring>> earlier_;
+};
 
 // The folder of the running test program; helper programs are built beside it.
 std::wstring programFolder();

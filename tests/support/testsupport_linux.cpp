@@ -54,6 +54,17 @@ void setEnvironment (const std::string& name, const std::wstring& value)
     setenv (name.c_str(), toUtf8 (value).c_str(), 1);
 }
 
+std::wstring environment (const std::string& name)
+{
+    const char* value = std::getenv (name.c_str());
+    return value != nullptr ? utf8ToWide (value) : std::wstring();
+}
+
+std::vector<std::string> temporaryFolderVariables()
+{
+    return { "TMPDIR" };
+}
+
 std::wstring programFolder()
 {
     char buffer[4096] = {};

@@ -51,6 +51,23 @@ void setEnvironment (const std::string& name, const std::wstring& value)
     SetEnvironmentVariableW (toWide (name).c_str(), value.c_str());
 }
 
+std::wstring environment (const std::string& name)
+{
+    const std::wstring wideName = toWide (name);
+    const DWORD length = GetEnvironmentVariableW (wideName.c_str(), nullptr, 0);
+    if (length == 0)
+        return {};
+    std::wstring value (length, L'\0');
+    const DWORD written = GetEnvironmentVariableW (wideName.c_str(), value.data(), length);
+    value.resize (written < length ? written : 0);
+    return value;
+}
+
+std::vector<std::string> temporaryFolderVariables()
+{
+    return { "TMP", "TEMP" }; // GetTempPathW reads TMP first
+}
+
 std::wstring programFolder()
 {
     wchar_t buffer[MAX_PATH] = {};
