@@ -66,10 +66,16 @@ wait "$second"; code=$?
 kill -0 "$first" 2>/dev/null || e2e_fail "the first installer ended too"
 # Searched again until found: the search can come up empty while another program's window goes.
 e2e_wait 20 e2e_has_window || e2e_fail "the first installer's window is gone"
-window=$(e2e_window)
-eval "$(xdotool getwindowgeometry --shell "$window")"
-xdotool mousemove $(( X + 528 )) $(( Y + 26 )) click 1   # the title bar's close button
-e2e_wait 20 gone "$first" || e2e_fail "the close button did not end the installer"
+# The title bar's close button; clicked again if a click made while the window was still busy
+# after the second installer's start went unanswered.
+for _ in 1 2 3; do
+  window=$(e2e_window)
+  [ -n "$window" ] || break
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  xdotool mousemove $(( X + 528 )) $(( Y + 26 )) click 1
+  e2e_wait 10 gone "$first" && break
+done
+gone "$first" || e2e_fail "the close button did not end the installer"
 
 e2e_step "update over the running product"
 old_product=$(pgrep -f 'Tarnwick.tarnwick\.exe' | head -n 1)
