@@ -6,129 +6,62 @@
 # Usage: installer_win.sh <build tree>
 set -uo pipefail
 build=$(realpath "$1")
-here=$(dirname "$(readlink -f "$0")")
-root=$(cd "$here/../.." && pwd)
-. "$here/lib.sh"
+. "$(dirname "$(readlink -f "$0")")/lib.sh"
 
-E2E_ARTIFACTS=$build/artifacts/screenshots/windows
-rm -rf "$E2E_ARTIFACTS"
-wine_dir=$build/wine
-prefix=$wine_dir/prefix-gui
-run_wine() { "$root/scripts/wine-run.sh" --dir "$wine_dir" --gui "$@"; }
+e2e_artifacts windows
+e2e_wine "$build/wine"
+E2E_LOG=$build/e2e-windows.log
 
 e2e_start_display
-E2E_CLEANUP_EXTRA='WINEPREFIX="$prefix" wineserver -k 2>/dev/null'
+E2E_CLEANUP_EXTRA='e2e_wine_stop'
+e2e_wine_fresh
 
-# A fresh prefix state for the product: no records or links, nothing installed, nothing scheduled.
-run_wine cmd /c exit >/dev/null 2>&1
-run_wine "$build/bin/install_probe.exe" clear >/dev/null 2>&1
-installed="$prefix/drive_c/Program Files/Brannock/Tarnwick"
-rm -rf "$installed"
-work=$prefix/drive_c/e2e
-rm -rf "$work"
-mkdir -p "$work"
-
-product_running() { pgrep -f 'Tarnwick.tarnwick\.exe' >/dev/null; }
-gone() { ! kill -0 "$1" 2>/dev/null; }
-
-# start <program> [arguments...]: a copy of the program, started under Wine; sets $pid.
-start() {
-  local program=$1; shift
-  started=$work/$(basename "$program" .exe)-$RANDOM.exe
-  cp "$program" "$started"
-  run_wine "$started" "$@" >>"$build/e2e-windows.log" 2>&1 &
-  pid=$!
+# Ends the product; the next steps need a machine where it does not run.
+stop_product() {
+  pkill -f 'Tarnwick.tarnwick\.exe'
+  e2e_wait 10 bash -c "! pgrep -f 'Tarnwick.tarnwick\.exe' >/dev/null"
 }
 
 e2e_step "interactive install"
-start "$build/bin/installer.exe"
-e2e_wait 60 e2e_has_window || e2e_fail "the installer shows no window"
-sleep 2
-e2e_screenshot welcome
-e2e_click_primary
-e2e_wait 60 test -f "$installed/tarnwick.exe" || e2e_fail "the product was not installed"
+e2e_install_interactively "$build/bin/installer.exe" welcome "$installed/tarnwick" "the product"
 e2e_wait 30 test -f "$installed/1.7.4/swiftshader/libGLESv2.dll" || e2e_fail "the version folder is incomplete"
-sleep 2
-e2e_screenshot finished
-e2e_click_primary
-e2e_wait 20 gone "$pid" || e2e_fail "the installer did not quit after starting the product"
-e2e_wait 20 product_running || e2e_fail "the installed product is not running"
+e2e_launch finished
+e2e_wait 20 e2e_product_running || e2e_fail "the installed product is not running"
 
 e2e_step "a second installer while one runs"
-start "$build/bin/installer.exe"
-first=$pid
-e2e_wait 60 e2e_has_window || e2e_fail "the first installer shows no window"
-start "$build/bin/installer.exe"
-second=$pid
-e2e_wait 30 gone "$second" || e2e_fail "the second installer keeps running"
-wait "$second"; code=$?
-[ "$code" -eq 0 ] || e2e_fail "the second installer ended with code $code"
-kill -0 "$first" 2>/dev/null || e2e_fail "the first installer ended too"
+e2e_second_installer "$build/bin/installer.exe" 30
 # Searched again until found: the search can come up empty while another program's window goes.
 e2e_wait 20 e2e_has_window || e2e_fail "the first installer's window is gone"
 # The title bar's close button; clicked again if a click made while the window was still busy
 # after the second installer's start went unanswered.
 for _ in 1 2 3; do
-  window=$(e2e_window)
-  [ -n "$window" ] || break
-  eval "$(xdotool getwindowgeometry --shell "$window")"
-  xdotool mousemove $(( X + 528 )) $(( Y + 26 )) click 1
-  e2e_wait 10 gone "$first" && break
+  e2e_click_close || break
+  e2e_wait 10 e2e_gone "$first" && break
 done
-gone "$first" || e2e_fail "the close button did not end the installer"
+e2e_gone "$first" || e2e_fail "the close button did not end the installer"
 
 e2e_step "update over the running product"
-old_product=$(pgrep -f 'Tarnwick.tarnwick\.exe' | head -n 1)
-start "$build/bin/installer.exe" update
-updater=$started
-e2e_wait 90 gone "$pid" || e2e_fail "the update did not finish on its own"
-e2e_wait 10 gone "$old_product" || e2e_fail "the running product was not asked to exit"
-e2e_wait 20 product_running || e2e_fail "the updated product was not started"
-pending=$(run_wine reg query 'HKLM\System\CurrentControlSet\Control\Session Manager' /v PendingFileRenameOperations 2>/dev/null | tr -d '\r')
+e2e_update_running "$build/bin/installer.exe" 10
+pending=$(e2e_run_wine reg query 'HKLM\System\CurrentControlSet\Control\Session Manager' /v PendingFileRenameOperations 2>/dev/null | tr -d '\r')
 echo "$pending" | grep -qi "$(basename "$updater")" || e2e_fail "the updater's file is not scheduled for deletion: $pending"
 
 e2e_step "a product that does not exit: Cancel, then Retry"
-pkill -f 'Tarnwick.tarnwick\.exe'
-e2e_wait 10 bash -c "! pgrep -f 'Tarnwick.tarnwick\.exe' >/dev/null"
+stop_product
 rm -rf "$installed"
-start "$build/bin/product_stub.exe" 60000
+e2e_start "$build/bin/product_stub.exe" 60000
 stub=$pid
 sleep 2
-start "$build/bin/installer.exe"
-installer=$pid
-e2e_wait 60 e2e_has_window || e2e_fail "the installer shows no window"
-sleep 1
-e2e_click_primary
-e2e_wait 30 e2e_message_shown || e2e_fail "no message for a product that still runs"
-sleep 1
-e2e_screenshot still-running
-e2e_answer_message Escape || e2e_fail "Cancel did not close the message"
-kill -0 "$installer" || e2e_fail "Cancel ended the installer"
-[ ! -e "$installed/tarnwick.exe" ] || e2e_fail "the install started after Cancel"
-e2e_click_primary
-e2e_wait 30 e2e_message_shown || e2e_fail "no message the second time"
+e2e_open installer "$build/bin/installer.exe"
+e2e_expect_refusal
 pkill -f 'product_stub' ; kill "$stub" 2>/dev/null
-e2e_wait 20 gone "$stub"
-e2e_answer_message Return || e2e_fail "Retry did not close the message"
-e2e_wait 60 test -f "$installed/tarnwick.exe" || e2e_fail "Retry did not start the install"
-sleep 2
-e2e_click_primary
-e2e_wait 20 gone "$installer" || e2e_fail "the installer did not quit after the install"
+e2e_wait 20 e2e_gone "$stub"
+e2e_retry_install
 
 for variant in damaged nopayload; do
   e2e_step "installer with a $variant payload"
-  pkill -f 'Tarnwick.tarnwick\.exe'
-  e2e_wait 10 bash -c "! pgrep -f 'Tarnwick.tarnwick\.exe' >/dev/null"
+  stop_product
   rm -rf "$installed"
-  start "$build/bin/installer_$variant.exe"
-  e2e_wait 60 e2e_has_window || e2e_fail "the $variant installer shows no window"
-  sleep 1
-  e2e_click_primary
-  sleep 4
-  e2e_screenshot "error-$variant"
-  [ ! -e "$installed/tarnwick.exe" ] || e2e_fail "the $variant installer installed something"
-  e2e_click_primary # "退出"
-  e2e_wait 20 gone "$pid" || e2e_fail "the exit button did not end the $variant installer"
+  e2e_expect_failed_install "$variant" 4
 done
 
 echo "end-to-end runs passed; screenshots in $E2E_ARTIFACTS"

@@ -1,5 +1,10 @@
 # Shared by the end-to-end scripts: a private X display with a window manager, finding and
-# clicking the installer's window, screenshots, and polling.
+# clicking the installer's window, screenshots and polling; starting programs as the test user
+# (Linux) or under Wine, the steps both platforms take, and reading the records and links.
+# A script sets build (its build tree) and, for Linux or Windows, calls e2e_linux_home or
+# e2e_wine, which set exe ("" or ".exe") and the platform's waits used here.
+
+E2E_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
 e2e_fail() { echo "FAIL: $*" >&2; exit 1; }
 e2e_step() { echo "== $*"; }
@@ -51,6 +56,13 @@ e2e_click_content() {
 # The primary button (install, launch, exit) shares one rectangle: (192, 190, 168, 44).
 e2e_click_primary() { e2e_click_content 276 212; }
 
+# Screenshots go to build/artifacts/screenshots/<folder>, emptied first.
+e2e_artifacts() {
+  E2E_ARTIFACTS=$build/artifacts/screenshots/$1
+  rm -rf "$E2E_ARTIFACTS"
+  mkdir -p "$E2E_ARTIFACTS"
+}
+
 e2e_screenshot() {
   mkdir -p "$E2E_ARTIFACTS"
   import -window root "$E2E_ARTIFACTS/$1.png"
@@ -90,6 +102,8 @@ e2e_click_alert_button() {
 # out of the user's reach). Started as root, programs run as "nobody", so an install goes to the
 # user's data folder. Sets work, home and as_user, the command prefix that runs a program as that
 # user there (started in the background it keeps the program's process id); e2e_as_user runs one.
+# Also sets where the product goes (installed) and keeps its records (machine_db, user_db), the
+# programs' log (E2E_LOG) and the platform's waits.
 e2e_linux_home() {
   work=$(mktemp -d "/tmp/$1.XXXXXX")
   chmod 755 "$work"
@@ -104,6 +118,13 @@ e2e_linux_home() {
   [ "$(id -u)" -eq 0 ] && chown -R 65534:65534 "$home"
   as_user=("${run_as[@]}" env HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config"
            XDG_RUNTIME_DIR="$home/runtime" TMPDIR="$home/tmp")
+  installed=$home/data/Brannock/Tarnwick
+  machine_db=$home/data/Brannock/HKEY_LOCAL_MACHINE.db
+  user_db=$home/config/Brannock/HKEY_CURRENT_USER.db
+  E2E_LOG=$work/installer.log
+  exe=
+  E2E_WINDOW_WAIT=20 E2E_DRAW_SETTLE=0 E2E_MESSAGE_WAIT=20 E2E_FINISH_SETTLE=1.5 E2E_QUIT_WAIT=10
+  E2E_PRODUCT_WAIT=10 E2E_UPDATE_WAIT=60 E2E_BROWSER_WAIT=15
 }
 
 e2e_as_user() { "${as_user[@]}" "$@"; }
@@ -114,6 +135,359 @@ e2e_user_copy() {
   cp "$1" "$copy"
   [ "$(id -u)" -eq 0 ] && chown 65534:65534 "$copy"
   echo "$copy"
+}
+
+# Linux, at the end: stops what runs from the scratch home (the installer copies, the product: all
+# this script's own), keeps the programs' log as build/<name> and removes the scratch folder.
+e2e_linux_cleanup() {
+  local own
+  own=$(pgrep -f "^$home/") && kill $own 2>/dev/null
+  cp "$E2E_LOG" "$build/$1" 2>/dev/null
+  rm -rf "$work"
+}
+
+# Windows: the drawing Wine prefix kept in <folder> of the build tree. Sets wine_dir, prefix,
+# wine_run, the command prefix that runs a Windows program there (started in the background it
+# keeps the program's process id), exe and the platform's waits: Wine is slower to start programs
+# and to draw their windows.
+e2e_wine() {
+  wine_dir=$1
+  prefix=$wine_dir/prefix-gui
+  wine_run=("$E2E_ROOT/scripts/wine-run.sh" --dir "$wine_dir" --gui)
+  exe=.exe
+  E2E_WINDOW_WAIT=60 E2E_DRAW_SETTLE=1 E2E_MESSAGE_WAIT=30 E2E_FINISH_SETTLE=2 E2E_QUIT_WAIT=20
+  E2E_PRODUCT_WAIT=20 E2E_UPDATE_WAIT=90 E2E_BROWSER_WAIT=30
+}
+
+e2e_on_wine() { [ -n "${wine_dir:-}" ]; }
+
+# Runs a Windows program under Wine in that prefix, drawing on $DISPLAY.
+e2e_run_wine() { "${wine_run[@]}" "$@"; }
+
+# Ends every process of the prefix.
+e2e_wine_stop() { WINEPREFIX="$prefix" wineserver -k 2>/dev/null; }
+
+# A fresh prefix state for the product: no records or links, nothing installed, nothing
+# scheduled. Sets installed (installed_win as Windows programs see it) and work, an empty folder on
+# drive C for the programs' copies.
+e2e_wine_fresh() {
+  e2e_run_wine cmd /c exit >/dev/null 2>&1
+  e2e_run_wine "$build/bin/install_probe.exe" clear >/dev/null 2>&1
+  installed="$prefix/drive_c/Program Files/Brannock/Tarnwick"
+  installed_win='C:\Program Files\Brannock\Tarnwick'
+  rm -rf "$installed"
+  work=$prefix/drive_c/e2e
+  rm -rf "$work"
+  mkdir -p "$work"
+}
+
+# Whether a process has ended.
+e2e_gone() { ! kill -0 "$1" 2>/dev/null; }
+
+# e2e_start <program> [arguments...]: a copy of the program (in the user's bin folder, or in work
+# under Wine), started in the background as the test user or under Wine, its output added to
+# $E2E_LOG. Copies keep the build's own programs free to be rebuilt. Sets started (the copy's
+# path) and pid.
+e2e_start() {
+  local program=$1; shift
+  if e2e_on_wine; then
+    started=$work/$(basename "$program" .exe)-$RANDOM.exe
+    cp "$program" "$started"
+    e2e_run_wine "$started" "$@" >>"$E2E_LOG" 2>&1 &
+  else
+    started=$(e2e_user_copy "$program" "-$RANDOM")
+    "${as_user[@]}" "$started" "$@" >>"$E2E_LOG" 2>&1 &
+  fi
+  pid=$!
+}
+
+# e2e_open <who> <program> [arguments...]: e2e_start, then its window, ready for clicks.
+e2e_open() {
+  local who=$1; shift
+  e2e_start "$@"
+  e2e_wait "$E2E_WINDOW_WAIT" e2e_has_window || e2e_fail "the $who shows no window"
+  sleep "$E2E_DRAW_SETTLE"
+}
+
+# Whether a program is in place: executable on Linux; under Wine (which needs no mode bits) the
+# file with ".exe" added.
+e2e_program_at() { if e2e_on_wine; then [ -f "$1.exe" ]; else [ -x "$1" ]; fi; }
+
+# Whether the product runs. Linux: it holds both its mutexes, read from /proc/locks (trying the
+# locks with flock would make a product that starts meanwhile find its mutex taken, and would
+# create a missing lock file as root). Wine: its program runs, started in this prefix.
+e2e_product_running() {
+  if e2e_on_wine; then
+    local process
+    for process in $(pgrep -f 'Tarnwick.tarnwick\.exe'); do
+      tr '\0' '\n' <"/proc/$process/environ" 2>/dev/null | grep -qx "WINEPREFIX=$prefix" && return 0
+    done
+    return 1
+  fi
+  e2e_lock_held SornetApp-4B7E21C9-58D0-4F3A-9C6E-2D81A0F5B347_acc \
+    && e2e_lock_held tarnwick_9a3c5e71-2b8d-4e60-b1f4-7c05d2e8a693
+}
+
+# Linux: whether a process holds the lock file of that name in the user's runtime folder.
+e2e_lock_held() {
+  local inode
+  inode=$(stat -c %i "$home/runtime/$1.lock" 2>/dev/null) || return 1
+  grep -q ":$inode " /proc/locks
+}
+
+# e2e_expect_exit_0 <pid> <who>: waits for the process and expects it to have succeeded.
+e2e_expect_exit_0() {
+  local code
+  wait "$1"; code=$?
+  [ "$code" -eq 0 ] || e2e_fail "$2 ended with code $code"
+}
+
+# An interactive install with <program>: the welcome view (kept as the screenshot named, if any),
+# the install button, then <program file> (e2e_program_at) in place within 60 seconds, or "<what>
+# was not installed".
+e2e_install_interactively() {
+  e2e_open installer "$1"
+  sleep 1
+  [ -z "$2" ] || e2e_screenshot "$2"
+  e2e_click_primary
+  e2e_wait 60 e2e_program_at "$3" || e2e_fail "$4 was not installed"
+}
+
+# The finished view: a screenshot named so, if any, then the launch button; the installer ($pid)
+# must quit.
+e2e_launch() {
+  sleep "$E2E_FINISH_SETTLE"
+  [ -z "${1:-}" ] || e2e_screenshot "$1"
+  e2e_click_primary
+  e2e_wait "$E2E_QUIT_WAIT" e2e_gone "$pid" || e2e_fail "the installer did not quit after starting the product"
+}
+
+# e2e_second_installer <program> <seconds>: opens an installer (first) and starts a second; that
+# one must end on its own within the seconds, successfully, and leave the first running.
+e2e_second_installer() {
+  local second
+  e2e_start "$1"
+  first=$pid
+  e2e_wait "$E2E_WINDOW_WAIT" e2e_has_window || e2e_fail "the first installer shows no window"
+  e2e_start "$1"
+  second=$pid
+  e2e_wait "$2" e2e_gone "$second" || e2e_fail "the second installer keeps running"
+  e2e_expect_exit_0 "$second" "the second installer"
+  kill -0 "$first" 2>/dev/null || e2e_fail "the first installer ended too"
+}
+
+# Clicks the title bar's close button of the installer's window; fails if there is no window.
+e2e_click_close() {
+  local window X Y WIDTH HEIGHT SCREEN
+  window=$(e2e_window)
+  [ -n "$window" ] || return 1
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  xdotool mousemove $(( X + 528 )) $(( Y + 26 )) click 1
+}
+
+# e2e_update_running <program> <seconds>: an unattended update over the running product; the
+# update must finish on its own, the old product end within the seconds and the updated one run.
+# Sets updater, the copy of the program that ran.
+e2e_update_running() {
+  local old_product
+  if e2e_on_wine; then
+    old_product=$(pgrep -f 'Tarnwick.tarnwick\.exe' | head -n 1)
+  else
+    old_product=$(pgrep -u 65534 -f "$installed/tarnwick" || pgrep -f "$installed/tarnwick")
+  fi
+  e2e_start "$1" update
+  updater=$started
+  e2e_wait "$E2E_UPDATE_WAIT" e2e_gone "$pid" || e2e_fail "the update did not finish on its own"
+  e2e_wait "$2" e2e_gone "$old_product" || e2e_fail "the running product ($old_product) was not asked to exit: $(pgrep -af tarnwick)"
+  e2e_wait "$E2E_PRODUCT_WAIT" e2e_product_running || e2e_fail "the updated product was not started"
+}
+
+# Answers the installer's message box: cancel or retry (under Wine with its key, on Linux with the
+# framework's alert buttons).
+e2e_answer() {
+  if e2e_on_wine; then
+    if [ "$1" = cancel ]; then e2e_answer_message Escape; else e2e_answer_message Return; fi
+  else
+    e2e_click_alert_button "$1"
+  fi
+}
+
+# While the product runs, the install button of the installer ($pid) brings a message; Cancel must
+# close it and keep the installer open with nothing installed; the install button brings it again.
+e2e_expect_refusal() {
+  e2e_click_primary
+  e2e_wait "$E2E_MESSAGE_WAIT" e2e_message_shown || e2e_fail "no message for a product that still runs"
+  sleep "$E2E_DRAW_SETTLE"
+  e2e_screenshot still-running
+  e2e_answer cancel || e2e_fail "Cancel did not close the message"
+  kill -0 "$pid" || e2e_fail "Cancel ended the installer"
+  [ ! -e "$installed/tarnwick$exe" ] || e2e_fail "the install started after Cancel"
+  e2e_click_primary
+  e2e_wait "$E2E_MESSAGE_WAIT" e2e_message_shown || e2e_fail "no message the second time"
+}
+
+# Retry, once the product has ended: the message closes, the install runs and the launch button
+# ends the installer.
+e2e_retry_install() {
+  e2e_answer retry || e2e_fail "Retry did not close the message"
+  e2e_wait 60 e2e_program_at "$installed/tarnwick" || e2e_fail "Retry did not start the install"
+  e2e_launch
+}
+
+# e2e_expect_failed_install <variant> <seconds>: the installer_<variant> build, whose payload is
+# broken, shows its error view that many seconds after the install button, kept as a screenshot,
+# having installed nothing; its exit button ends it.
+e2e_expect_failed_install() {
+  e2e_open "$1 installer" "$build/bin/installer_$1$exe"
+  e2e_click_primary
+  sleep "$2"
+  e2e_screenshot "error-$1"
+  [ ! -e "$installed/tarnwick$exe" ] || e2e_fail "the $1 installer installed something"
+  e2e_click_primary # "退出"
+  e2e_wait "$E2E_QUIT_WAIT" e2e_gone "$pid" || e2e_fail "the exit button did not end the $1 installer"
+}
+
+# e2e_record <HKLM|HKCU\key> <value name>: the value's string data, "<missing>" if there is none
+# (read with Wine's reg, or on Linux from the records' databases).
+e2e_record() {
+  if e2e_on_wine; then
+    local out data
+    out=$(e2e_run_wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r') || { echo '<missing>'; return; }
+    data=$(printf '%s\n' "$out" | sed -n "s/^    $2    REG_SZ    //p")
+    [ -n "$data" ] || printf '%s\n' "$out" | grep -q "^    $2    REG_SZ" || { echo '<missing>'; return; }
+    printf '%s' "$data"
+  else
+    local db=$machine_db
+    [ "${1%%\\*}" = HKCU ] && db=$user_db
+    sqlite3 -readonly "$db" "SELECT coalesce((SELECT data FROM registry_values WHERE key = '${1#*\\}' COLLATE NOCASE AND name = '$2' COLLATE NOCASE), '<missing>')" 2>/dev/null
+  fi
+}
+
+# e2e_expect_record <key> <value name> <expected data> <step>
+e2e_expect_record() {
+  local actual
+  actual=$(e2e_record "$1" "$2")
+  [ "$actual" = "$3" ] || e2e_fail "$4: $1 \"$2\" is \"$actual\", expected \"$3\""
+}
+
+# A path in the install folder as the product records it (a Windows path under Wine); without an
+# argument the install folder itself.
+e2e_recorded_path() {
+  if e2e_on_wine; then
+    printf '%s' "$installed_win${1:+\\${1//\//\\}}"
+  else
+    printf '%s' "$installed${1:+/$1}"
+  fi
+}
+
+# Whether two paths are the same; under Wine regardless of case, as for Windows.
+e2e_same_path() { if e2e_on_wine; then [ "${1,,}" = "${2,,}" ]; else [ "$1" = "$2" ]; fi; }
+
+# Runs install_probe: on Linux the user's copy ($probe, which the script makes) as the user.
+e2e_probe() {
+  if e2e_on_wine; then
+    e2e_run_wine "$build/bin/install_probe.exe" "$@" 2>/dev/null | tr -d '\r'
+  else
+    e2e_as_user "$probe" "$@"
+  fi
+}
+
+# e2e_link_field <which> <field>: a field of the desktop, start-menu or pin link; "missing" if none.
+e2e_link_field() {
+  local out
+  out=$(e2e_probe link "$1" 2>&1)
+  [ "$out" = missing ] && { echo missing; return; }
+  printf '%s\n' "$out" | sed -n "s/^$2=//p"
+}
+
+# A pattern for pgrep -f matching the browser of the versions <version pattern> matches.
+e2e_browser_pattern() {
+  if e2e_on_wine; then echo "Tarnwick.$1.tarnwickbrowser\.exe"; else echo "^$installed/$1/tarnwickbrowser"; fi
+}
+
+# e2e_check_state <version> <last version or <missing>> <step>: the records, the start-menu link,
+# the version folder and the running browser after an install of <version>.
+e2e_check_state() {
+  local version=$1 last=$2 step=$3 root_key product folder
+  for root_key in HKCU HKLM; do
+    e2e_expect_record "$root_key\\Software\\Brannock\\Tarnwick\\version" current "$version" "$step"
+    e2e_expect_record "$root_key\\Software\\Brannock\\Tarnwick\\version" last "$last" "$step"
+    e2e_expect_record "$root_key\\Software\\Brannock\\Tarnwick\\version" LastCheckTime 0 "$step"
+  done
+  local uninstall='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tarnwick'
+  product=$(e2e_recorded_path "tarnwick$exe")
+  folder=$(e2e_recorded_path)
+  e2e_expect_record "$uninstall" DisplayName "Varnholt $version" "$step"
+  e2e_expect_record "$uninstall" UninstallString "\"$(e2e_recorded_path "uninstall$exe")\"" "$step"
+  e2e_expect_record "$uninstall" DisplayIcon "$product" "$step"
+  e2e_expect_record "$uninstall" DisplayVersion "$version" "$step"
+  e2e_expect_record "$uninstall" Publisher Brannock "$step"
+  e2e_expect_record 'HKLM\Software\Brannock\Tarnwick' InstallPath "$folder" "$step"
+  e2e_expect_record 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' Tarnwick "\"$product\" -auto" "$step"
+
+  e2e_same_path "$(e2e_link_field startmenu target)" "$product" || e2e_fail "$step: start-menu link: $(e2e_link_field startmenu target)"
+  e2e_same_path "$(e2e_link_field startmenu workdir)" "$folder" || e2e_fail "$step: start-menu link's working directory"
+  [ "$(e2e_link_field startmenu description)" = Varnholt ] || e2e_fail "$step: start-menu link's description"
+  e2e_program_at "$installed/$version/tarnwickbrowser" || e2e_fail "$step: the version folder $version is missing"
+  e2e_wait "$E2E_BROWSER_WAIT" pgrep -f "$(e2e_browser_pattern "${version//./\\.}")" >/dev/null \
+    || e2e_fail "$step: the product does not run version $version: $(pgrep -af tarnwick)"
+  [ "$(pgrep -fc "$(e2e_browser_pattern '[0-9.]*')")" -eq 1 ] || e2e_fail "$step: an older version still runs: $(pgrep -af tarnwickbrowser)"
+}
+
+# e2e_update_to <installer> <version> <last version>: an unattended update over the running
+# product, which must finish on its own and leave the state of that version (e2e_check_state).
+e2e_update_to() {
+  e2e_start "$1" update
+  e2e_wait "$E2E_UPDATE_WAIT" e2e_gone "$pid" || e2e_fail "the $2 update did not finish on its own"
+  e2e_check_state "$2" "$3" "after $2"
+}
+
+# A file of the user's in the install folder (user-notes.txt), which no run may touch.
+e2e_put_user_file() {
+  mkdir -p "$installed"
+  printf 'the user'"'"'s own\n' > "$installed/user-notes.txt"
+  e2e_on_wine || [ "$(id -u)" -ne 0 ] || chown -R 65534:65534 "$home/data"
+}
+
+# Whether the deployment has begun: the product's program or its uninstaller is in place.
+e2e_deployment_begun() { [ -e "$installed/tarnwick$exe" ] || [ -e "$installed/uninstall$exe" ]; }
+
+# e2e_await_deployment <polls>: polls closely (every 5 ms, at most so many times) until the
+# deployment of the installer ($pid) has begun; the deployment of the whole payload is quick.
+e2e_await_deployment() {
+  for _ in $(seq "$1"); do
+    e2e_deployment_begun && break
+    e2e_gone "$pid" && break
+    sleep 0.005
+  done
+  e2e_deployment_begun || e2e_fail "the deployment did not begin"
+}
+
+# After the kill: fewer of the payload's <total> files are in the install folder than it holds.
+e2e_expect_killed_midway() {
+  local copied
+  copied=$(find "$installed" -type f ! -name user-notes.txt | wc -l)
+  echo "killed after $copied of $1 files"
+  [ "$copied" -lt "$1" ] || e2e_fail "the deployment had ended before the kill: the payload is too small for this test"
+}
+
+# How many entries a folder holds; 0 if there is no such folder.
+e2e_count_entries() { ls -A "$1" 2>/dev/null | wc -l; }
+
+# e2e_expect_rerun_completes <installer> <seconds> <payload folder> <version>: the update run
+# again must end on its own within the seconds, successfully, with every file of the payload in
+# place and the records of a complete install of the version.
+e2e_expect_rerun_completes() {
+  local root_key
+  e2e_start "$1" update
+  e2e_wait "$2" e2e_gone "$pid" || e2e_fail "the second run did not end on its own"
+  e2e_expect_exit_0 "$pid" "the second run"
+  e2e_expect_payload_in_place "$3" "$installed"
+  [ "$(e2e_record 'HKLM\Software\Brannock\Tarnwick' InstallPath)" = "$(e2e_recorded_path)" ] || e2e_fail "the install path is not recorded"
+  for root_key in HKCU HKLM; do
+    [ "$(e2e_record "$root_key\\Software\\Brannock\\Tarnwick\\version" current)" = "$4" ] || e2e_fail "the version is not recorded under $root_key"
+  done
+  [ "$(e2e_record 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tarnwick' DisplayVersion)" = "$4" ] || e2e_fail "no uninstall entry"
 }
 
 # Every file of the payload folder is in the install folder with its content, and the user's file

@@ -9,21 +9,19 @@ set -uo pipefail
 platform=$1
 build=$(realpath "$2")
 here=$(dirname "$(readlink -f "$0")")
-root=$(cd "$here/../.." && pwd)
 . "$here/lib.sh"
 
 tree=linux
 [ "$platform" = win ] && tree=windows
-E2E_ARTIFACTS=$build/artifacts/screenshots/$tree/window
-rm -rf "$E2E_ARTIFACTS"
-mkdir -p "$E2E_ARTIFACTS"
+e2e_artifacts "$tree/window"
 work=$(mktemp -d /tmp/tw-look.XXXXXX)
 pixels() { /usr/bin/python3 "$here/pixels.py" "$@"; }
 
 if [ "$platform" = win ]; then
   settle=2.5
-  launch() { "$root/scripts/wine-run.sh" --dir "$build/wine" --gui "$build/bin/window_harness.exe" "$@" >>"$work/harness.log" 2>&1 & pid=$!; }
-  E2E_CLEANUP_EXTRA='WINEPREFIX="$build/wine/prefix-gui" wineserver -k 2>/dev/null; rm -rf "$work"'
+  e2e_wine "$build/wine"
+  launch() { "${wine_run[@]}" "$build/bin/window_harness.exe" "$@" >>"$work/harness.log" 2>&1 & pid=$!; }
+  E2E_CLEANUP_EXTRA='e2e_wine_stop; rm -rf "$work"'
 else
   settle=1
   mkdir -p "$work/home" "$work/data" "$work/config" "$work/runtime" "$work/tmp"
