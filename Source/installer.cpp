@@ -1,23 +1,28 @@
 #include "installer.h"
 
 #include "extraction.h"
-#include "fileops.h"
+#include "filesystem.h"
+#include "finishing.h"
+#include "finishinginputs.h"
+#include "installdircheck.h"
 #include "installsettings.h"
+#include "messagebox.h"
 #include "messagethread.h"
+#include "productfacts.h"
 #include "productprocess.h"
-#include "productversion.h"
 #include "registryrecords.h"
+#include "systeminfo.h"
 #include "twnamedmutex.h"
 #include "twpath.h"
 #include "twprocess.h"
 #include "twthread.h"
 #include "twversion.h"
+#include "ui/interfacetexts.h"
 #include "ui/maincontentcomponent.h"
 #include "ui/mainwindow.h"
 
 #include <atomic>
 #include <juce_gui_basics/juce_gui_basics.h>
-#include <stdexcept>
 
 namespace
 {
@@ -29,32 +34,36 @@ MainContentComponent* contentOf (MainWindowHolder* holder)
 {
     return holder != nullptr ? holder->getContent() : nullptr;
 }
-} // namespace
 
-std::wstring normalisedVersion (const std::wstring& recorded)
+// The interactive product check asks through message boxes owned by the installer's window.
+class ProductStopMessages : public IProductStopPrompts
 {
-    try
+public:
+    explicit ProductStopMessages (void* parentWindow) : parentWindow_ (parentWindow) {}
+
+    void warnThirtyTwoBitSystem() override { showWarningMessage (parentWindow_, product::kDisplayName, texts::kThirtyTwoBitSystem); }
+    bool askRetryWhileProductRuns() override
     {
-        return versionToString (parseVersion (recorded));
+        return askRetryOrCancel (parentWindow_, product::kDisplayName, texts::stillRunningMessage().c_str());
     }
-    catch (const std::exception&)
-    {
-        return versionToString ({});
-    }
-}
+
+private:
+    void* const parentWindow_;
+};
+} // namespace
 
 InstallerApp::InstallerApp()
 {
     processController = this;
-    InstallSettings::setNames (L"Brannock", L"Tarnwick", L"Varnholt");
-    InstallSettings::setVersion (parseVersion (kProductVersion));
+    InstallSettings::setNames (product::kCompanyWord, product::kProductWord, product::kDisplayName);
+    InstallSettings::setVersion (parseVersion (product::kProductVersion));
 }
 
 InstallerApp::~InstallerApp()
 {
     stopTimer();
-    worker.reset();
-    window.reset();
+    worker_.reset();
+    window_.reset();
 }
 
 InstallerApp* InstallerApp::instance()
@@ -64,12 +73,12 @@ InstallerApp* InstallerApp::instance()
 
 void InstallerApp::setInstanceMutex (std::unique_ptr<TwNamedMutex> mutex)
 {
-    instanceMutex = std::move (mutex);
+    instanceMutex_ = std::move (mutex);
 }
 
 void InstallerApp::parseCommandLine (const std::vector<std::wstring>& arguments)
 {
-    mode = arguments.size() >= 2 && arguments[1] == L"update" ? InstallMode::Update : InstallMode::Interactive;
+    mode_ = arguments.size() >= 2 && arguments[1] == L"update" ? InstallMode::Update : InstallMode::Interactive;
 }
 
 void InstallerApp::prepare()
@@ -80,112 +89,105 @@ void InstallerApp::prepare()
 
 void InstallerApp::presetAutostart()
 {
-    // Without an earlier installation an interactive install keeps the initial choice (on).
-    std::wstring current;
-    queryVersionValue (L"current", current);
-    if (mode == InstallMode::Interactive && current.empty())
-        return;
-    std::wstring entry;
-    const bool readable = regQueryString (RegistryRoot::CurrentUser, kRunKey, kAutostartValue, entry);
-    InstallSettings::setAutostart (readable && autostartTextNamesProduct (entry));
+    InstallSettings::setAutostart (autostartAtStart (mode_ == InstallMode::Update, InstallSettings::getAutostart()));
 }
 
 void InstallerApp::start()
 {
-    worker = std::make_unique<TwThread>();
-    window = std::make_unique<MainWindowHolder>();
+    worker_ = std::make_unique<TwThread>();
+    window_ = std::make_unique<MainWindowHolder>();
     readRegisteredState();
     resolveInstallPath();
-    stage = InstallStage::Ready;
-    window->showAndActivate();
+    stage_ = InstallStage::Ready;
+    window_->showAndActivate();
 
-    if (mode == InstallMode::Interactive)
+    if (mode_ == InstallMode::Interactive)
     {
-        window->getContent()->showWelcomeView();
+        window_->getContent()->showWelcomeView();
         return;
     }
 
     if (tryStopProductSilently())
     {
         setCloseButtonEnabled (false);
-        window->getContent()->showInstallingView();
+        window_->getContent()->showInstallingView();
         startUpdateInstall();
     }
     else
     {
-        window->getContent()->showWelcomeView();
+        window_->getContent()->showWelcomeView();
     }
 }
 
 void InstallerApp::readRegisteredState()
 {
-    std::wstring last;
-    queryVersionValue (L"last", last);
-    lastVersion = normalisedVersion (last);
-    std::wstring current;
-    queryVersionValue (L"current", current);
-    currentVersion = normalisedVersion (current);
-    registeredInstallPath.clear();
-    regQueryString (RegistryRoot::LocalMachine, kProductKey, L"InstallPath", registeredInstallPath);
-    InstallSettings::setRegisteredInstallPath (registeredInstallPath);
+    const RecordedInstallation recorded = readRecordedInstallation();
+    lastVersion_ = recorded.lastVersion;
+    currentVersion_ = recorded.currentVersion;
+    registeredInstallPath_ = recorded.installPath;
+    InstallSettings::setRegisteredInstallPath (registeredInstallPath_);
 }
 
 void InstallerApp::resolveInstallPath()
 {
-    std::wstring path = InstallSettings::getRegisteredInstallPath();
-    if (path.empty())
-        path = programFilesPath() + kTwPathSeparator + InstallSettings::getCompanyName() + kTwPathSeparator
-               + InstallSettings::getProductName();
-    installPath = path;
+    installPath_ = chooseInstallDir (InstallSettings::getRegisteredInstallPath(), InstallSettings::getCompanyName(),
+                                     InstallSettings::getProductName());
 }
 
 void InstallerApp::startInstall (void* parentWindow)
 {
-    if (! confirmProductStopped (parentWindow))
+    ProductStopMessages messages (parentWindow);
+    if (! confirmProductStopped (messages))
         return;
 
     setCloseButtonEnabled (false);
-    if (auto* content = contentOf (window.get()))
+    if (auto* content = contentOf (window_.get()))
         content->showInstallingView();
     startUpdateInstall();
 }
 
 void InstallerApp::startUpdateInstall()
 {
-    ensureDirectory (installPath);
-    if (worker == nullptr)
+    ensureDirectory (installPath_);
+    if (worker_ == nullptr)
         return;
-    worker->start();
-    TwThread* const thread = worker.get();
-    worker->postTask ([thread] { extractionJob (*thread); });
+    worker_->start();
+    TwThread* const thread = worker_.get();
+    worker_->postTask ([thread, this] { extractionJob (*thread, *this); });
+}
+
+FinishingInputs InstallerApp::finishingInputs() const
+{
+    FinishingInputs inputs;
+    inputs.installPath = installPath_;
+    inputs.version = versionToString (InstallSettings::getVersion());
+    inputs.companyName = InstallSettings::getCompanyName();
+    inputs.productName = InstallSettings::getProductName();
+    inputs.displayName = InstallSettings::getDisplayName();
+    inputs.registeredInstallPath = registeredInstallPath_;
+    inputs.lastVersion = lastVersion_;
+    inputs.currentVersion = currentVersion_;
+    return inputs;
 }
 
 void InstallerApp::finishInstall()
 {
-    refreshTaskbarPin();
-    retireLastVersion();
-    cleanBrowserCache();
-    removeLegacyShortcuts (L"Tarnwick");
-    writeInstallRecords();
-    createDesktopShortcut();
-    createStartMenuShortcut();
-    if (InstallSettings::getAutostart())
-        writeAutostartEntry();
+    finishInstallation (finishingInputs(), InstallSettings::getAutostart());
 
-    stage = InstallStage::Succeeded;
+    stage_ = InstallStage::Succeeded;
     setCloseButtonEnabled (true);
-    if (auto* content = contentOf (window.get()))
+    if (auto* content = contentOf (window_.get()))
     {
         content->showFinishedView();
         content->showSuccessMessage();
     }
-    if (mode == InstallMode::Update)
+    if (mode_ == InstallMode::Update)
         launchProductAndQuit();
 }
 
 void InstallerApp::launchProductAndQuit()
 {
-    instanceMutex.reset();
+    instanceMutex_.reset();
     launchProcess (productExePath(), L"");
     startTimer (kQuitDelayMs);
 }
@@ -198,10 +200,10 @@ void InstallerApp::timerCallback()
 
 void InstallerApp::quit()
 {
-    if (worker != nullptr)
-        worker->stop();
-    if (window != nullptr)
-        window->destroyWindow();
+    if (worker_ != nullptr)
+        worker_->stop();
+    if (window_ != nullptr)
+        window_->destroyWindow();
     if (auto* application = juce::JUCEApplicationBase::getInstance())
         application->systemRequestedQuit();
 }
@@ -212,107 +214,89 @@ void InstallerApp::shutdown()
     if (! extractDir.empty())
         shellDeletePath (extractDir);
 
-    worker.reset();
-    window.reset();
-    instanceMutex.reset();
+    worker_.reset();
+    window_.reset();
+    instanceMutex_.reset();
 
-    if (mode == InstallMode::Update)
+    if (mode_ == InstallMode::Update)
         deleteAtRestart (ownExecutablePath());
 }
 
 std::wstring InstallerApp::getInstallPath() const
 {
-    return installPath;
+    return installPath_;
 }
 
 void InstallerApp::setInstallPath (const std::wstring& path)
 {
-    installPath = path;
+    installPath_ = path;
 }
 
 std::wstring InstallerApp::productExePath() const
 {
-    return installPath + kTwPathSeparator + L"tarnwick" + kExecutableSuffix;
+    return productExecutablePath (installPath_);
 }
 
 void InstallerApp::setCloseButtonEnabled (bool enabled)
 {
-    if (window != nullptr)
-        window->setCloseButtonEnabled (enabled);
+    if (window_ != nullptr)
+        window_->setCloseButtonEnabled (enabled);
 }
 
 //==============================================================================
-void InstallerApp::tellListener (InstallReport report, uint32_t done, uint32_t total) const
+// Every report is seen by the listener on the job's thread, then handled on the message thread by
+// the process's controller.
+void InstallerApp::notifyExtractionStarted() { report (InstallReport::ExtractionStarted); }
+void InstallerApp::notifyExtractionProgress (uint32_t done, uint32_t total) { report (InstallReport::ExtractionProgress, done, total); }
+void InstallerApp::notifyExtractionFailed() { report (InstallReport::ExtractionFailed); }
+void InstallerApp::notifyDeploymentStarted() { report (InstallReport::DeploymentStarted); }
+void InstallerApp::notifyDeploymentProgress (uint32_t done, uint32_t total) { report (InstallReport::DeploymentProgress, done, total); }
+void InstallerApp::notifyDeploymentFailed() { report (InstallReport::DeploymentFailed); }
+void InstallerApp::notifyDeploymentFinished() { report (InstallReport::DeploymentFinished); }
+
+void InstallerApp::report (InstallReport report, uint32_t done, uint32_t total)
 {
-    if (reportListener)
-        reportListener (report, done, total);
+    if (reportListener_)
+        reportListener_ (report, done, total);
+    runOnMessageThread ([report, done, total] { instance()->react (report, done, total); });
 }
 
-void InstallerApp::notifyExtractionStarted()
+void InstallerApp::react (InstallReport report, uint32_t done, uint32_t total)
 {
-    tellListener (InstallReport::ExtractionStarted);
-    runOnMessageThread ([] {
-        auto* controller = instance();
-        controller->stage = InstallStage::Extracting;
-        if (auto* content = contentOf (controller->window.get()))
-            content->showExtractProgress (0, 0);
-    });
-}
-
-void InstallerApp::notifyExtractionProgress (uint32_t done, uint32_t total)
-{
-    tellListener (InstallReport::ExtractionProgress, done, total);
-    runOnMessageThread ([done, total] {
-        if (auto* content = contentOf (instance()->window.get()))
-            content->showExtractProgress (done, total);
-    });
-}
-
-void InstallerApp::notifyExtractionFailed()
-{
-    tellListener (InstallReport::ExtractionFailed);
-    runOnMessageThread ([] { instance()->failInstall (&MainContentComponent::showPackageDamagedMessage); });
-}
-
-void InstallerApp::notifyDeploymentStarted()
-{
-    tellListener (InstallReport::DeploymentStarted);
-    runOnMessageThread ([] {
-        auto* controller = instance();
-        controller->stage = InstallStage::Deploying;
-        if (auto* content = contentOf (controller->window.get()))
-            content->showInstallProgress (0, 0);
-    });
-}
-
-void InstallerApp::notifyDeploymentProgress (uint32_t done, uint32_t total)
-{
-    tellListener (InstallReport::DeploymentProgress, done, total);
-    runOnMessageThread ([done, total] {
-        if (auto* content = contentOf (instance()->window.get()))
-            content->showInstallProgress (done, total);
-    });
-}
-
-void InstallerApp::notifyDeploymentFailed()
-{
-    tellListener (InstallReport::DeploymentFailed);
-    runOnMessageThread ([] { instance()->failInstall (&MainContentComponent::showCopyFailedMessage); });
+    MainContentComponent* const content = contentOf (window_.get());
+    switch (report)
+    {
+        case InstallReport::ExtractionStarted:
+            stage_ = InstallStage::Extracting;
+            if (content != nullptr)
+                content->showExtractProgress (0, 0);
+            break;
+        case InstallReport::ExtractionProgress:
+            if (content != nullptr)
+                content->showExtractProgress (done, total);
+            break;
+        case InstallReport::ExtractionFailed: failInstall (&MainContentComponent::showPackageDamagedMessage); break;
+        case InstallReport::DeploymentStarted:
+            stage_ = InstallStage::Deploying;
+            if (content != nullptr)
+                content->showInstallProgress (0, 0);
+            break;
+        case InstallReport::DeploymentProgress:
+            if (content != nullptr)
+                content->showInstallProgress (done, total);
+            break;
+        case InstallReport::DeploymentFailed: failInstall (&MainContentComponent::showCopyFailedMessage); break;
+        case InstallReport::DeploymentFinished: finishInstall(); break;
+    }
 }
 
 void InstallerApp::failInstall (void (MainContentComponent::*showMessage)())
 {
-    stage = InstallStage::Failed;
+    stage_ = InstallStage::Failed;
     setCloseButtonEnabled (true);
-    if (auto* content = contentOf (window.get()))
+    if (auto* content = contentOf (window_.get()))
     {
         content->showErrorView();
         (content->*showMessage)();
     }
-}
-
-void InstallerApp::notifyDeploymentFinished()
-{
-    tellListener (InstallReport::DeploymentFinished);
-    runOnMessageThread ([] { instance()->finishInstall(); });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "installreporter.h"
+
 #include <juce_events/juce_events.h>
 
 #include <cstdint>
@@ -12,6 +14,7 @@ class MainContentComponent;
 class MainWindowHolder;
 class TwNamedMutex;
 class TwThread;
+struct FinishingInputs;
 
 enum class InstallMode : int32_t
 {
@@ -29,10 +32,6 @@ enum class InstallStage : int32_t
     Failed = 5,
 };
 
-// A recorded version as three numbers joined by "."; anything that is not three numbers (a missing
-// value included) counts as no version, "0.0.0".
-std::wstring normalisedVersion (const std::wstring& recorded);
-
 // The reports of the install jobs, as the controller receives them.
 enum class InstallReport
 {
@@ -48,8 +47,9 @@ enum class InstallReport
 // The install controller: reads what an earlier installation recorded, chooses the install
 // directory, owns the main window and the install worker, runs the interactive or the unattended
 // update flow, turns the jobs' reports into view changes on the message thread, runs the finishing
-// steps and ends the application. One per process, reachable through instance().
-class InstallerApp : private juce::Timer
+// steps and ends the application. One per process, reachable through instance(); it is the
+// reporter the install jobs are given.
+class InstallerApp : private juce::Timer, public IInstallReporter
 {
 public:
     InstallerApp();
@@ -64,6 +64,7 @@ public:
     // Called by the application shell, on the message thread.
     void setInstanceMutex (std::unique_ptr<TwNamedMutex> mutex);
     void parseCommandLine (const std::vector<std::wstring>& arguments);
+    // Presets the autostart option, then shows the window and starts the chosen flow.
     void prepare();
     void shutdown();
 
@@ -71,64 +72,55 @@ public:
     void startInstall (void* parentWindow);
     void launchProductAndQuit();
     void quit();
-    std::wstring getInstallPath() const; // also read by the deployment job on the worker
+    std::wstring getInstallPath() const override; // also read by the deployment job on the worker
     void setInstallPath (const std::wstring& path);
     std::wstring productExePath() const;
 
     // Reports of the install jobs; any thread. Each posts its work to the message thread.
-    void notifyExtractionStarted();
-    void notifyExtractionProgress (uint32_t done, uint32_t total);
-    void notifyExtractionFailed();
-    void notifyDeploymentStarted();
-    void notifyDeploymentProgress (uint32_t done, uint32_t total);
-    void notifyDeploymentFailed();
-    void notifyDeploymentFinished();
+    void notifyExtractionStarted() override;
+    void notifyExtractionProgress (uint32_t done, uint32_t total) override;
+    void notifyExtractionFailed() override;
+    void notifyDeploymentStarted() override;
+    void notifyDeploymentProgress (uint32_t done, uint32_t total) override;
+    void notifyDeploymentFailed() override;
+    void notifyDeploymentFinished() override;
 
     // Sees every report on the thread that makes it, before it is posted (for diagnostics and
     // tests). Set it before an install starts.
     using ReportListener = std::function<void (InstallReport report, uint32_t done, uint32_t total)>;
-    void setReportListener (ReportListener listener) { reportListener = std::move (listener); }
+    void setReportListener (ReportListener listener) { reportListener_ = std::move (listener); }
 
-    InstallMode getMode() const { return mode; }
-    InstallStage getStage() const { return stage; }
-    MainWindowHolder* getWindowHolder() const { return window.get(); }
-    const std::wstring& getLastVersion() const { return lastVersion; }
-    const std::wstring& getCurrentVersion() const { return currentVersion; }
-    const std::wstring& getRegisteredInstallPath() const { return registeredInstallPath; }
-
-    // The start-up reads and the finishing steps, each run on the message thread by prepare(),
-    // start() and the end of a successful deployment; the interface never calls them. Each
-    // finishing step deals with its own failures.
-    void presetAutostart();
-    void readRegisteredState();
-    void resolveInstallPath();
-    void finishInstall();
-    void refreshTaskbarPin();
-    void retireLastVersion();
-    void cleanBrowserCache();
-    void removeLegacyShortcuts (const std::wstring& productWord);
-    void writeInstallRecords();
-    void createDesktopShortcut();
-    void createStartMenuShortcut();
-    void writeAutostartEntry();
+    InstallMode getMode() const { return mode_; }
+    InstallStage getStage() const { return stage_; }
+    MainWindowHolder* getWindowHolder() const { return window_.get(); }
+    const std::wstring& getLastVersion() const { return lastVersion_; }
+    const std::wstring& getCurrentVersion() const { return currentVersion_; }
+    const std::wstring& getRegisteredInstallPath() const { return registeredInstallPath_; }
 
 private:
     void start();
+    void presetAutostart();
+    void readRegisteredState();
+    void resolveInstallPath();
     void startUpdateInstall();
+    void finishInstall();
+    FinishingInputs finishingInputs() const;
     void setCloseButtonEnabled (bool enabled);
     // Failed stage, close button enabled, error view with the given message.
     void failInstall (void (MainContentComponent::*showMessage)());
     void timerCallback() override;
-    void tellListener (InstallReport report, uint32_t done = 0, uint32_t total = 0) const;
+    // A job's report: to the listener at once, then react() on the message thread.
+    void report (InstallReport report, uint32_t done = 0, uint32_t total = 0);
+    void react (InstallReport report, uint32_t done, uint32_t total);
 
-    std::wstring installPath;
-    std::unique_ptr<TwNamedMutex> instanceMutex;
-    InstallMode mode = InstallMode::Interactive;
-    std::unique_ptr<MainWindowHolder> window;
-    std::unique_ptr<TwThread> worker;
-    InstallStage stage = InstallStage::Created;
-    std::wstring lastVersion;
-    std::wstring currentVersion;
-    std::wstring registeredInstallPath;
-    ReportListener reportListener;
+    std::wstring installPath_;
+    std::unique_ptr<TwNamedMutex> instanceMutex_;
+    InstallMode mode_ = InstallMode::Interactive;
+    std::unique_ptr<MainWindowHolder> window_;
+    std::unique_ptr<TwThread> worker_;
+    InstallStage stage_ = InstallStage::Created;
+    std::wstring lastVersion_;
+    std::wstring currentVersion_;
+    std::wstring registeredInstallPath_;
+    ReportListener reportListener_;
 };

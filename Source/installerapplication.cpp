@@ -3,39 +3,38 @@
 #include "commandline.h"
 #include "installer.h"
 #include "messagethread.h"
+#include "productfacts.h"
 #include "twnamedmutex.h"
-
-const wchar_t* const kInstallerMutexName = L"Installer-4B7E21C9-58D0-4F3A-9C6E-2D81A0F5B347_Tarnwick";
 
 installerApplication::installerApplication() = default;
 
 installerApplication::~installerApplication()
 {
-    controller.reset();
+    controller_.reset();
 }
 
 void installerApplication::initialise (const juce::String&)
 {
-    controller = std::make_unique<InstallerApp>();
+    controller_ = std::make_unique<InstallerApp>();
 
     TwNamedMutex::Status status = TwNamedMutex::Status::Failed;
-    auto mutex = TwNamedMutex::create (kInstallerMutexName, status);
+    auto mutex = TwNamedMutex::create (product::kInstallerMutexName, status);
     if (mutex == nullptr)
     {
         // Another installer runs (or the guard is unusable): end without showing anything.
-        controller.reset();
+        controller_.reset();
         runOnMessageThread ([] { juce::JUCEApplicationBase::quit(); });
         return;
     }
 
-    controller->setInstanceMutex (std::move (mutex));
-    controller->parseCommandLine (commandLineArguments());
-    controller->prepare();
+    controller_->setInstanceMutex (std::move (mutex));
+    controller_->parseCommandLine (commandLineArguments());
+    controller_->prepare();
 }
 
 void installerApplication::shutdown()
 {
-    if (controller != nullptr)
-        controller->shutdown();
-    controller.reset();
+    if (controller_ != nullptr)
+        controller_->shutdown();
+    controller_.reset();
 }

@@ -24,8 +24,5 @@ public:
     void systemRequestedQuit() override { quit(); }
 
 private:
-    std::unique_ptr<InstallerApp> controller;
+    std::unique_ptr<InstallerApp> controller_;
 };
-
-// The installer's single-instance mutex.
-extern const wchar_t* const kInstallerMutexName;

@@ -1,27 +1,43 @@
 // The installer's two install jobs, run alone for the benchmarks, with the same code, reports and
-// failures as in the installer (the reports go to a controller without a window):
+// failures as in the installer (the reports are only checked for a failure):
 //   installer_bench extract <archive.7z> <empty folder>   the payload copied into one heap buffer,
 //                                                         then unpacked into the folder
 //   installer_bench deploy <unpacked folder> <install folder>   prints the job's seconds
 // Exit code 0 on success, 1 on failure, 2 on bad arguments.
 #include "deployment.h"
 #include "extraction.h"
-#include "installer.h"
+#include "installreporter.h"
 #include "twstring.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 namespace
 {
-std::wstring wide (const char* text)
+// Notes a failure report; everything else goes nowhere, as in a windowless run.
+class FailureWatch : public IInstallReporter
 {
-    return utf8ToWide (text);
-}
+public:
+    explicit FailureWatch (std::wstring installPath) : installPath_ (std::move (installPath)) {}
+
+    void notifyExtractionStarted() override {}
+    void notifyExtractionProgress (uint32_t, uint32_t) override {}
+    void notifyExtractionFailed() override { failed = true; }
+    void notifyDeploymentStarted() override {}
+    void notifyDeploymentProgress (uint32_t, uint32_t) override {}
+    void notifyDeploymentFailed() override { failed = true; }
+    void notifyDeploymentFinished() override {}
+    std::wstring getInstallPath() const override { return installPath_; }
+
+    std::atomic<bool> failed { false };
+
+private:
+    std::wstring installPath_;
+};
 } // namespace
 
 int main (int argc, char** argv)
@@ -29,7 +45,7 @@ int main (int argc, char** argv)
     if (argc != 4)
         return 2;
     const std::string job = argv[1];
-    InstallerApp controller;
+    FailureWatch reporter (utf8ToWide (argv[3]));
 
     if (job == "extract")
     {
@@ -40,20 +56,15 @@ int main (int argc, char** argv)
         in.seekg (0);
         if (! in.read (reinterpret_cast<char*> (payload.data()), static_cast<std::streamsize> (payload.size())))
             return 1;
-        return extractPayload (payload.data(), payload.size(), wide (argv[3])) ? 0 : 1;
+        return extractPayload (payload.data(), payload.size(), utf8ToWide (argv[3]), reporter) ? 0 : 1;
     }
     if (job == "deploy")
     {
-        bool failed = false;
-        controller.setReportListener ([&failed] (InstallReport report, uint32_t, uint32_t) {
-            failed = failed || report == InstallReport::DeploymentFailed;
-        });
-        controller.setInstallPath (wide (argv[3]));
         // The installer deploys from within its running process: the job's own time is printed.
         const auto start = std::chrono::steady_clock::now();
-        deployFiles (wide (argv[2]), wide (argv[3]));
+        deployFiles (utf8ToWide (argv[2]), utf8ToWide (argv[3]), reporter);
         std::printf ("%.6f\n", std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
-        return failed ? 1 : 0;
+        return reporter.failed ? 1 : 0;
     }
     return 2;
 }

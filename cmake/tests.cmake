@@ -4,10 +4,10 @@
 # prefix that draws through X11.
 if(CMAKE_CROSSCOMPILING AND WIN32)
   set(TW_TEST_LAUNCHER "${CMAKE_SOURCE_DIR}/scripts/wine-run.sh" --dir "${CMAKE_BINARY_DIR}/wine")
-  set(TW_GUI_TEST_LAUNCHER "${CMAKE_SOURCE_DIR}/tests/support/gui-test.sh" wine "${CMAKE_BINARY_DIR}/wine")
+  set(TW_GUI_TEST_LAUNCHER "${CMAKE_SOURCE_DIR}/scripts/gui-test.sh" wine "${CMAKE_BINARY_DIR}/wine")
 else()
   set(TW_TEST_LAUNCHER "${CMAKE_SOURCE_DIR}/scripts/isolated-run.sh")
-  set(TW_GUI_TEST_LAUNCHER "${CMAKE_SOURCE_DIR}/tests/support/gui-test.sh" linux)
+  set(TW_GUI_TEST_LAUNCHER "${CMAKE_SOURCE_DIR}/scripts/gui-test.sh" linux)
 endif()
 
 # tw_add_test(<name> [GUI] SOURCES ... LIBS ...): one GoogleTest program, registered as one test.

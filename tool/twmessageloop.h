@@ -28,6 +28,10 @@ public:
     // The loop bound to the calling thread, or null.
     static TwMessageLoop* current();
 
+    // False if the loop could not bind itself to its thread or make its hidden window: it could
+    // then never be woken, and must not be run.
+    bool isReady() const;
+
     // Loops until quit() or the platform's quit message; returns the exit code given there.
     int32_t run();
 

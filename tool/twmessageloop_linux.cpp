@@ -98,6 +98,11 @@ TwMessageLoop* TwMessageLoop::current()
     return currentLoop;
 }
 
+bool TwMessageLoop::isReady() const
+{
+    return true; // the thread's queue needs nothing the system could refuse
+}
+
 void TwMessageLoop::pumpMessages()
 {
     ThreadMessageQueue& queue = *native_->queue;

@@ -38,7 +38,8 @@ struct TwMessageLoopWindow
 
 TwMessageLoop::TwMessageLoop() : native_ (std::make_unique<Native>())
 {
-    TlsSetValue (currentLoopSlot.index, this);
+    if (currentLoopSlot.index == TLS_OUT_OF_INDEXES || ! TlsSetValue (currentLoopSlot.index, this))
+        return;
 
     native_->window = CreateWindowExW (0, L"STATIC", L"TwVxMsgLoopWindow", WS_POPUP, 0, 0, 0, 0,
                                        HWND_MESSAGE, nullptr, GetModuleHandleW (nullptr), nullptr);
@@ -53,11 +54,19 @@ TwMessageLoop::~TwMessageLoop()
 {
     if (native_->window != nullptr)
         DestroyWindow (native_->window);
-    TlsSetValue (currentLoopSlot.index, nullptr);
+    if (currentLoopSlot.index != TLS_OUT_OF_INDEXES && TlsGetValue (currentLoopSlot.index) == this)
+        TlsSetValue (currentLoopSlot.index, nullptr);
+}
+
+bool TwMessageLoop::isReady() const
+{
+    return native_->window != nullptr;
 }
 
 TwMessageLoop* TwMessageLoop::current()
 {
+    if (currentLoopSlot.index == TLS_OUT_OF_INDEXES)
+        return nullptr;
     return static_cast<TwMessageLoop*> (TlsGetValue (currentLoopSlot.index));
 }
 

@@ -1,11 +1,25 @@
 #include "twpath.h"
 
+#include <algorithm>
+
+std::wstring joinPath (const std::wstring& folder, const std::wstring& name)
+{
+    std::wstring path;
+    path.reserve (folder.size() + 1 + name.size());
+    path += folder;
+    path += kTwPathSeparator;
+    path += name;
+    return path;
+}
+
+std::wstring withNativeSeparators (std::wstring path)
+{
+    const wchar_t foreign = kTwPathSeparator == L'\\' ? L'/' : L'\\';
+    std::replace (path.begin(), path.end(), foreign, kTwPathSeparator);
+    return path;
+}
+
 std::wstring userDataPath()
 {
-    std::wstring path = localAppDataPath();
-    path += kTwPathSeparator;
-    path += L"Brannock";
-    path += kTwPathSeparator;
-    path += L"Pluvex";
-    return path;
+    return joinPath (joinPath (localAppDataPath(), L"Brannock"), L"Pluvex");
 }

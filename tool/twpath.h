@@ -10,6 +10,12 @@ constexpr wchar_t kTwPathSeparator = L'\\';
 constexpr wchar_t kTwPathSeparator = L'/';
 #endif
 
+// folder + the separator + name.
+std::wstring joinPath (const std::wstring& folder, const std::wstring& name);
+
+// The path with the other platform's separator ("/" on Windows, "\" elsewhere) made our own.
+std::wstring withNativeSeparators (std::wstring path);
+
 // File name of the running executable (what follows the last separator of its full path).
 std::wstring moduleFileName();
 

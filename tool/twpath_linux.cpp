@@ -20,6 +20,14 @@ std::string narrow (const std::wstring& path)
     return toUtf8 (path);
 }
 
+// 0 and 1 are the results "created" and "already there": an error number of 1 (EPERM, which a
+// read-only system folder gives) is reported as EACCES, the other refusal, so that no caller takes a
+// refused folder for an existing one.
+int refusal (int error)
+{
+    return error == EPERM ? EACCES : error;
+}
+
 int makeDirectories (const std::string& path)
 {
     std::string partial;
@@ -31,11 +39,11 @@ int makeDirectories (const std::string& path)
         if (partial.empty())
             continue;
         if (mkdir (partial.c_str(), 0755) != 0 && errno != EEXIST)
-            return errno;
+            return refusal (errno);
     }
     struct stat info {};
     if (stat (path.c_str(), &info) != 0)
-        return errno;
+        return refusal (errno);
     return S_ISDIR (info.st_mode) ? 0 : ENOTDIR;
 }
 

@@ -41,3 +41,28 @@ std::vector<std::wstring> splitString (const std::wstring& text, wchar_t separat
     pieces.push_back (text.substr (start));
     return pieces;
 }
+
+namespace
+{
+wchar_t lowerAscii (wchar_t c)
+{
+    return c >= L'A' && c <= L'Z' ? static_cast<wchar_t> (c - L'A' + L'a') : c;
+}
+} // namespace
+
+bool equalsIgnoringAsciiCase (const std::wstring& a, const std::wstring& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (lowerAscii (a[i]) != lowerAscii (b[i]))
+            return false;
+    return true;
+}
+
+std::wstring toLowerAscii (std::wstring text)
+{
+    for (wchar_t& c : text)
+        c = lowerAscii (c);
+    return text;
+}

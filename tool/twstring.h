@@ -24,3 +24,8 @@ std::wstring toDecimalString (int64_t number);
 // Splits text at every separator. With skipEmpty, empty pieces are left out; a text without a
 // separator (an empty text included) gives itself as the only piece.
 std::vector<std::wstring> splitString (const std::wstring& text, wchar_t separator, bool skipEmpty);
+
+// ASCII letters compared and lowered without regard to case; every other character as it is (the
+// rule of Windows' file and registry names for the names this installer uses).
+bool equalsIgnoringAsciiCase (const std::wstring& a, const std::wstring& b);
+std::wstring toLowerAscii (std::wstring text);

@@ -61,17 +61,29 @@ bool TwThread::start()
     // A thread whose loop has already ended is not started again.
     if (hasThread())
         return running_;
+    loopFailed_ = false;
     if (! TwThreadBase::start())
         return false;
 
-    while (! running_)
+    while (! running_ && ! loopFailed_)
         std::this_thread::yield();
+    if (loopFailed_)
+    {
+        // Nothing could ever wake that loop: the thread has returned without running it.
+        waitAndRelease();
+        return false;
+    }
     return true;
 }
 
 void TwThread::run()
 {
     TwMessageLoop loop;
+    if (! loop.isReady())
+    {
+        loopFailed_ = true;
+        return;
+    }
     {
         std::lock_guard<std::mutex> guard (mutex_);
         loop_ = &loop;

@@ -51,7 +51,8 @@ public:
     TwThread() = default;
     ~TwThread() override;
 
-    // Starts the thread and returns once its loop is running; false if no thread could be made.
+    // Starts the thread and returns once its loop is running; false if no thread could be made or
+    // its loop could not be set up (the thread has then ended, and stop() returns at once).
     bool start();
 
     // Queues a copy of the callable; false (and nothing runs) if the loop is not running.
@@ -77,5 +78,6 @@ protected:
 private:
     TwMessageLoop* loop_ = nullptr;
     std::atomic<bool> running_ { false };
+    std::atomic<bool> loopFailed_ { false };
     std::mutex mutex_;
 };

@@ -25,7 +25,8 @@ public:
     // Whether such a window exists now.
     static bool find (const std::wstring& className, const std::wstring& title);
 
-    // Posts a message to the window if it exists; false if there is none.
+    // Posts a message to the window if it exists; false only if there is none (whether the window
+    // then takes the message is not known, as with PostMessage).
     static bool post (const std::wstring& className, const std::wstring& title, uint32_t message, uint64_t wParam, int64_t lParam);
 
     struct Native;

@@ -145,8 +145,11 @@ bool TwTrayWindow::post (const std::wstring& className, const std::wstring& titl
     const int descriptor = connectTo (className, title);
     if (descriptor < 0)
         return false;
+    // The window exists once it took the connection: like PostMessage's, the send's own result
+    // does not change that (a product busy exiting may have stopped reading), so the caller still
+    // waits for it to go.
     const WireMessage wire { message, 0, wParam, lParam };
-    const bool sent = send (descriptor, &wire, sizeof (wire), MSG_NOSIGNAL) == static_cast<ssize_t> (sizeof (wire));
+    send (descriptor, &wire, sizeof (wire), MSG_NOSIGNAL);
     close (descriptor);
-    return sent;
+    return true;
 }

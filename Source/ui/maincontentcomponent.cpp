@@ -4,9 +4,13 @@
 #include "installdircheck.h"
 #include "installer.h"
 #include "installsettings.h"
+#include "interfacetexts.h"
+#include "jucetext.h"
 #include "pngresource.h"
-#include "twstring.h"
+#include "productfacts.h"
+#include "twpath.h"
 #include "twversion.h"
+#include "windowlayout.h"
 
 #include <cmath>
 
@@ -18,158 +22,146 @@ const char* const kLicencePageUrl = "https://" INSTALLER_LICENCE_HOST "/account/
 
 namespace
 {
-constexpr int kLogoImage = 103;
-constexpr int kWindowWidth = 550;
-constexpr int kCollapsedHeight = 410;
-constexpr int kExpandedHeight = 468;
+using Member = std::unique_ptr<juce::Label> MainContentComponent::*;
+using ButtonMember = std::unique_ptr<juce::TextButton> MainContentComponent::*;
 
-const wchar_t* const kDirectoryCaption = L"安装目录";
-const wchar_t* const kAgreeText = L"我已阅读并同意";
-const wchar_t* const kLicenceText = L"软件许可协议";
-const wchar_t* const kInstallText = L"一键安装";
-const wchar_t* const kExitText = L"退出";
-const wchar_t* const kLaunchText = L"立即体验";
-const wchar_t* const kMoreOptionsDown = L"更多选项 \u2193";
-const wchar_t* const kMoreOptionsUp = L"更多选项 \u2191";
-const wchar_t* const kAutostartText = L"开机自动启动";
-const wchar_t* const kBrowseText = L"浏览";
-const wchar_t* const kInstallingText = L"正在安装";
-const wchar_t* const kExtractingText = L"正在解压";
-const wchar_t* const kErrorText = L"发生错误了！";
-const wchar_t* const kSuccessText = L"安装成功！";
-const wchar_t* const kPackageDamagedText = L"安装包损坏，请重新下载！";
-const wchar_t* const kCopyFailedText = L"复制文件失败，请重启后尝试。";
-const wchar_t* const kInvalidDirText = L"安装目录非法，请重新选择！";
-
-juce::String text (const std::wstring& wide)
+// The labels: how each draws its text, where it sits (measured widths are set once the text is
+// known), and whether it shows from the start.
+struct LabelRow
 {
-    return juce::String::fromUTF8 (toUtf8 (wide).c_str());
-}
+    Member label;
+    juce::Justification justification;
+    juce::Colour textColour;
+    juce::Colour background;
+    juce::Rectangle<int> bounds;
+    bool visible;
+};
 
-void styleLabel (juce::Label& label, juce::Justification justification, juce::Colour textColour, juce::Colour background, const juce::Font& font)
+// The text buttons: their text, place and colours (one fill whether on or off, and no change of
+// the text's colour when pressed).
+struct ButtonRow
 {
-    label.setJustificationType (justification);
-    label.setEditable (false, false, false);
-    label.setColour (juce::Label::textColourId, textColour);
-    label.setColour (juce::Label::backgroundColourId, background);
-    label.setFont (font);
-}
-
-void styleButton (juce::TextButton& button, juce::Colour fill, juce::Colour textColour)
-{
-    button.setColour (juce::TextButton::buttonColourId, fill);
-    button.setColour (juce::TextButton::buttonOnColourId, fill);
-    button.setColour (juce::TextButton::textColourOnId, textColour);
-    button.setColour (juce::TextButton::textColourOffId, textColour);
-}
+    ButtonMember button;
+    const wchar_t* text;
+    juce::Rectangle<int> bounds;
+    juce::Colour fill;
+    juce::Colour textColour;
+};
 } // namespace
 
 MainContentComponent::MainContentComponent() = default;
 
 MainContentComponent::~MainContentComponent()
 {
-    autostartToggle.reset();
-    moreOptionsButton.reset();
-    launchButton.reset();
-    exitButton.reset();
-    installButton.reset();
-    licenceLink.reset();
-    agreeLabel.reset();
-    statusLabel.reset();
-    progressBar.reset();
-    installDirChooser.reset();
-    optionsCaptionLabel.reset();
-    versionLabel.reset();
+    autostartToggle_.reset();
+    moreOptionsButton_.reset();
+    launchButton_.reset();
+    exitButton_.reset();
+    installButton_.reset();
+    licenceLink_.reset();
+    agreeLabel_.reset();
+    statusLabel_.reset();
+    progressBar_.reset();
+    installDirChooser_.reset();
+    optionsCaptionLabel_.reset();
+    versionLabel_.reset();
 }
 
-int MainContentComponent::measuredWidth (const wchar_t* wide) const
+int MainContentComponent::measuredWidth (const std::wstring& wide) const
 {
-    return static_cast<int> (std::ceil (contentFont.getStringWidthFloat (text (wide))));
+    return static_cast<int> (std::ceil (contentFont_.getStringWidthFloat (toJuceString (wide))));
+}
+
+void MainContentComponent::addLabels()
+{
+    const LabelRow rows[] = {
+        { &MainContentComponent::versionLabel_, juce::Justification::centred, colours::textBright, colours::badgeBackground, layout::kVersionBadge, true },
+        { &MainContentComponent::optionsCaptionLabel_, juce::Justification::centredLeft, colours::textDim, colours::transparent, layout::kOptionsCaption, true },
+        { &MainContentComponent::statusLabel_, juce::Justification::centredLeft, colours::textDim, colours::transparent, layout::kStatusLine, false },
+        { &MainContentComponent::agreeLabel_, juce::Justification::centred, colours::textDim, colours::transparent, layout::kAgreeLine, false },
+    };
+    for (const LabelRow& row : rows)
+    {
+        auto& label = this->*row.label;
+        label = std::make_unique<juce::Label>();
+        addChildComponent (*label);
+        label->setVisible (row.visible);
+        label->setJustificationType (row.justification);
+        label->setEditable (false, false, false);
+        label->setColour (juce::Label::textColourId, row.textColour);
+        label->setColour (juce::Label::backgroundColourId, row.background);
+        label->setFont (contentFont_);
+        label->setBounds (row.bounds);
+    }
+
+    const std::wstring version = L"v" + versionToString (InstallSettings::getVersion());
+    versionLabel_->setText (toJuceString (version), juce::dontSendNotification);
+    versionLabel_->setSize (measuredWidth (version) + layout::kVersionBadgeMargin, layout::kVersionBadge.getHeight());
+    agreeLabel_->setText (toJuceString (texts::kAgree), juce::dontSendNotification);
+    agreeLabel_->setSize (measuredWidth (texts::kAgree) + layout::kLicenceLineMargin, layout::kAgreeLine.getHeight());
+}
+
+void MainContentComponent::addTextButtons()
+{
+    const ButtonRow rows[] = {
+        { &MainContentComponent::installButton_, texts::kInstall, layout::kPrimaryButton, colours::accentBlue, colours::textBright },
+        { &MainContentComponent::exitButton_, texts::kExit, layout::kPrimaryButton, colours::buttonGrey, colours::textDim },
+        { &MainContentComponent::launchButton_, texts::kLaunch, layout::kPrimaryButton, colours::accentBlue, colours::textBright },
+        { &MainContentComponent::moreOptionsButton_, texts::kMoreOptionsDown, layout::kMoreOptionsButton, colours::transparent, colours::textDim },
+    };
+    for (const ButtonRow& row : rows)
+    {
+        auto& button = this->*row.button;
+        button = std::make_unique<juce::TextButton> (toJuceString (row.text));
+        addChildComponent (*button);
+        button->setBounds (row.bounds);
+        button->setColour (juce::TextButton::buttonColourId, row.fill);
+        button->setColour (juce::TextButton::buttonOnColourId, row.fill);
+        button->setColour (juce::TextButton::textColourOnId, row.textColour);
+        button->setColour (juce::TextButton::textColourOffId, row.textColour);
+        button->addListener (this);
+    }
 }
 
 void MainContentComponent::initialiseControls()
 {
-    contentFont = juce::Font ("Microsoft YaHei UI", 14.0f, juce::Font::plain);
-    logoImage = loadPngResource (kLogoImage);
+    contentFont_ = juce::Font ("Microsoft YaHei UI", static_cast<float> (layout::kFontHeight), juce::Font::plain);
+    logoImage_ = loadPngResource (product::kLogoImageId);
 
-    versionLabel = std::make_unique<juce::Label>();
-    addAndMakeVisible (*versionLabel);
-    styleLabel (*versionLabel, juce::Justification::centred, colours::textBright, colours::badgeBackground, contentFont);
-    const std::wstring version = L"v" + versionToString (InstallSettings::getVersion());
-    versionLabel->setText (text (version), juce::dontSendNotification);
-    versionLabel->setBounds (225, 160, measuredWidth (version.c_str()) + 60, 16);
+    addLabels();
 
-    optionsCaptionLabel = std::make_unique<juce::Label>();
-    addAndMakeVisible (*optionsCaptionLabel);
-    styleLabel (*optionsCaptionLabel, juce::Justification::centredLeft, colours::textDim, colours::transparent, contentFont);
-    optionsCaptionLabel->setBounds (16, 340, 300, 12);
-
-    installDirChooser = std::make_unique<juce::FilenameComponent> (
-        "Directory", juce::File (text (InstallerApp::instance()->getInstallPath())), false, true, true, juce::String(), juce::String(),
+    installDirChooser_ = std::make_unique<juce::FilenameComponent> (
+        "Directory", juce::File (toJuceString (InstallerApp::instance()->getInstallPath())), false, true, true, juce::String(), juce::String(),
         juce::String());
-    addChildComponent (*installDirChooser);
-    installDirChooser->setBrowseButtonText (text (kBrowseText));
-    installDirChooser->setBounds (16, 358, 518, 28);
-    installDirChooser->addListener (this);
+    addChildComponent (*installDirChooser_);
+    installDirChooser_->setBrowseButtonText (toJuceString (texts::kBrowse));
+    installDirChooser_->setBounds (layout::kDirectoryChooser);
+    installDirChooser_->addListener (this);
 
-    progressBar = std::make_unique<XSlider>();
-    progressBar->setRange (0.0, 1.0, 0.01);
-    progressBar->setSliderStyle (juce::Slider::LinearBar);
-    progressBar->setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    progressBar->setBounds ((getWidth() - 238) / 2, 200, 238, 20);
-    progressBar->setEnabled (false);
-    addAndMakeVisible (*progressBar);
+    progressBar_ = std::make_unique<XSlider>();
+    progressBar_->setRange (0.0, 1.0, 0.01);
+    progressBar_->setSliderStyle (juce::Slider::LinearBar);
+    progressBar_->setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    progressBar_->setBounds (layout::kProgressBar.withX ((getWidth() - layout::kProgressBar.getWidth()) / 2));
+    progressBar_->setEnabled (false);
+    addAndMakeVisible (*progressBar_);
 
-    statusLabel = std::make_unique<juce::Label>();
-    addChildComponent (*statusLabel);
-    styleLabel (*statusLabel, juce::Justification::centredLeft, colours::textDim, colours::transparent, contentFont);
-    statusLabel->setBounds (234, 226, 120, 12);
+    licenceLink_ = std::make_unique<juce::HyperlinkButton> (toJuceString (texts::kLicence), juce::URL (kLicencePageUrl));
+    addChildComponent (*licenceLink_);
+    licenceLink_->setColour (juce::HyperlinkButton::textColourId, colours::accentBlue);
+    licenceLink_->setFont (contentFont_, false, juce::Justification::centred);
+    licenceLink_->setBounds (agreeLabel_->getRight(), layout::kAgreeLine.getY(), measuredWidth (texts::kLicence) + layout::kLicenceLineMargin,
+                             layout::kAgreeLine.getHeight());
+    licenceLink_->addListener (this);
 
-    const int agreeWidth = measuredWidth (kAgreeText);
-    agreeLabel = std::make_unique<juce::Label>();
-    addChildComponent (*agreeLabel);
-    styleLabel (*agreeLabel, juce::Justification::centred, colours::textDim, colours::transparent, contentFont);
-    agreeLabel->setText (text (kAgreeText), juce::dontSendNotification);
-    agreeLabel->setBounds (199, 256, agreeWidth + 1, 12);
+    addTextButtons();
 
-    licenceLink = std::make_unique<juce::HyperlinkButton> (text (kLicenceText), juce::URL (kLicencePageUrl));
-    addChildComponent (*licenceLink);
-    licenceLink->setColour (juce::HyperlinkButton::textColourId, colours::accentBlue);
-    licenceLink->setFont (contentFont, false, juce::Justification::centred);
-    licenceLink->setBounds (agreeLabel->getRight(), 256, measuredWidth (kLicenceText) + 1, 12);
-    licenceLink->addListener (this);
-
-    installButton = std::make_unique<juce::TextButton>();
-    addChildComponent (*installButton);
-    installButton->setButtonText (text (kInstallText));
-    installButton->setBounds (192, 190, 168, 44);
-    styleButton (*installButton, colours::accentBlue, colours::textBright);
-    installButton->addListener (this);
-
-    exitButton = std::make_unique<juce::TextButton> (text (kExitText));
-    addChildComponent (*exitButton);
-    exitButton->setBounds (192, 190, 168, 44);
-    styleButton (*exitButton, colours::buttonGrey, colours::textDim);
-    exitButton->addListener (this);
-
-    launchButton = std::make_unique<juce::TextButton> (text (kLaunchText));
-    addChildComponent (*launchButton);
-    launchButton->setBounds (192, 190, 168, 44);
-    styleButton (*launchButton, colours::accentBlue, colours::textBright);
-    launchButton->addListener (this);
-
-    moreOptionsButton = std::make_unique<juce::TextButton> (text (kMoreOptionsDown));
-    addChildComponent (*moreOptionsButton);
-    moreOptionsButton->setBounds (440, 318, 100, 30);
-    styleButton (*moreOptionsButton, colours::transparent, colours::textDim);
-    moreOptionsButton->addListener (this);
-
-    autostartToggle = std::make_unique<juce::ToggleButton> (text (kAutostartText));
-    addChildComponent (*autostartToggle);
-    autostartToggle->setBounds (16, 388, 80, 28);
-    autostartToggle->setColour (juce::ToggleButton::textColourId, colours::textDim);
-    autostartToggle->setToggleState (InstallSettings::getAutostart(), juce::dontSendNotification);
-    autostartToggle->addListener (this);
+    autostartToggle_ = std::make_unique<juce::ToggleButton> (toJuceString (texts::kAutostart));
+    addChildComponent (*autostartToggle_);
+    autostartToggle_->setBounds (layout::kAutostartToggle);
+    autostartToggle_->setColour (juce::ToggleButton::textColourId, colours::textDim);
+    autostartToggle_->setToggleState (InstallSettings::getAutostart(), juce::dontSendNotification);
+    autostartToggle_->addListener (this);
 
     collapseOptions();
 }
@@ -177,41 +169,41 @@ void MainContentComponent::initialiseControls()
 void MainContentComponent::paint (juce::Graphics& g)
 {
     g.fillAll (colours::windowBackground);
-    if (logoImage.isValid())
-        g.drawImageAt (logoImage, 225, 27);
+    if (logoImage_.isValid())
+        g.drawImageAt (logoImage_, layout::kLogo.x, layout::kLogo.y);
 }
 
 //==============================================================================
 void MainContentComponent::setPanelSize (int height)
 {
-    setSize (kWindowWidth, height);
+    setSize (layout::kWindowWidth, height);
     if (auto* peer = getPeer())
-        peer->getComponent().setSize (kWindowWidth, height);
+        peer->getComponent().setSize (layout::kWindowWidth, height);
 }
 
 void MainContentComponent::collapseOptions()
 {
-    optionsExpanded = false;
-    optionsCaptionLabel->setVisible (false);
-    installDirChooser->setVisible (optionsExpanded);
-    autostartToggle->setVisible (optionsExpanded);
-    moreOptionsButton->setButtonText (text (kMoreOptionsDown));
-    setPanelSize (kCollapsedHeight);
+    optionsExpanded_ = false;
+    optionsCaptionLabel_->setVisible (false);
+    installDirChooser_->setVisible (optionsExpanded_);
+    autostartToggle_->setVisible (optionsExpanded_);
+    moreOptionsButton_->setButtonText (toJuceString (texts::kMoreOptionsDown));
+    setPanelSize (layout::kCollapsedHeight);
 }
 
 void MainContentComponent::expandOptions()
 {
-    optionsExpanded = true;
-    optionsCaptionLabel->setVisible (true);
-    installDirChooser->setVisible (optionsExpanded);
-    autostartToggle->setVisible (optionsExpanded);
-    moreOptionsButton->setButtonText (text (kMoreOptionsUp));
-    setPanelSize (kExpandedHeight);
+    optionsExpanded_ = true;
+    optionsCaptionLabel_->setVisible (true);
+    installDirChooser_->setVisible (optionsExpanded_);
+    autostartToggle_->setVisible (optionsExpanded_);
+    moreOptionsButton_->setButtonText (toJuceString (texts::kMoreOptionsUp));
+    setPanelSize (layout::kExpandedHeight);
 }
 
 void MainContentComponent::toggleOptions()
 {
-    if (optionsExpanded)
+    if (optionsExpanded_)
         collapseOptions();
     else
         expandOptions();
@@ -220,51 +212,51 @@ void MainContentComponent::toggleOptions()
 //==============================================================================
 void MainContentComponent::showWelcomeView()
 {
-    optionsCaptionLabel->setText (text (kDirectoryCaption), juce::dontSendNotification);
-    for (juce::Component* shown : { static_cast<juce::Component*> (versionLabel.get()), static_cast<juce::Component*> (statusLabel.get()),
-                                    static_cast<juce::Component*> (installDirChooser.get()), static_cast<juce::Component*> (agreeLabel.get()),
-                                    static_cast<juce::Component*> (licenceLink.get()), static_cast<juce::Component*> (installButton.get()) })
+    optionsCaptionLabel_->setText (toJuceString (texts::kDirectoryCaption), juce::dontSendNotification);
+    for (juce::Component* shown : { static_cast<juce::Component*> (versionLabel_.get()), static_cast<juce::Component*> (statusLabel_.get()),
+                                    static_cast<juce::Component*> (installDirChooser_.get()), static_cast<juce::Component*> (agreeLabel_.get()),
+                                    static_cast<juce::Component*> (licenceLink_.get()), static_cast<juce::Component*> (installButton_.get()) })
         shown->setVisible (true);
-    exitButton->setVisible (false);
-    progressBar->setVisible (false);
-    moreOptionsButton->setVisible (true);
+    exitButton_->setVisible (false);
+    progressBar_->setVisible (false);
+    moreOptionsButton_->setVisible (true);
 }
 
 void MainContentComponent::showInstallingView()
 {
-    statusLabel->setText (text (kInstallingText), juce::dontSendNotification);
-    installDirChooser->setVisible (false);
-    installButton->setVisible (false);
-    exitButton->setVisible (false);
-    licenceLink->setVisible (false);
-    agreeLabel->setVisible (false);
-    statusLabel->setVisible (true);
-    progressBar->setVisible (true);
-    moreOptionsButton->setVisible (false);
+    statusLabel_->setText (toJuceString (texts::kInstalling), juce::dontSendNotification);
+    installDirChooser_->setVisible (false);
+    installButton_->setVisible (false);
+    exitButton_->setVisible (false);
+    licenceLink_->setVisible (false);
+    agreeLabel_->setVisible (false);
+    statusLabel_->setVisible (true);
+    progressBar_->setVisible (true);
+    moreOptionsButton_->setVisible (false);
     collapseOptions();
 }
 
 void MainContentComponent::showFinishedView()
 {
-    progressBar->setVisible (false);
-    statusLabel->setVisible (false);
-    launchButton->setVisible (true);
-    licenceLink->setVisible (false);
-    agreeLabel->setVisible (false);
-    moreOptionsButton->setVisible (false);
+    progressBar_->setVisible (false);
+    statusLabel_->setVisible (false);
+    launchButton_->setVisible (true);
+    licenceLink_->setVisible (false);
+    agreeLabel_->setVisible (false);
+    moreOptionsButton_->setVisible (false);
     collapseOptions();
 }
 
 void MainContentComponent::showErrorView()
 {
-    statusLabel->setText (text (kErrorText), juce::dontSendNotification);
-    statusLabel->setVisible (true);
-    launchButton->setVisible (false);
-    exitButton->setVisible (true);
-    licenceLink->setVisible (false);
-    agreeLabel->setVisible (false);
-    progressBar->setVisible (false);
-    moreOptionsButton->setVisible (false);
+    statusLabel_->setText (toJuceString (texts::kError), juce::dontSendNotification);
+    statusLabel_->setVisible (true);
+    launchButton_->setVisible (false);
+    exitButton_->setVisible (true);
+    licenceLink_->setVisible (false);
+    agreeLabel_->setVisible (false);
+    progressBar_->setVisible (false);
+    moreOptionsButton_->setVisible (false);
     collapseOptions();
 }
 
@@ -272,53 +264,50 @@ void MainContentComponent::showErrorView()
 void MainContentComponent::showProgress (const wchar_t* word, uint32_t done, uint32_t total)
 {
     const uint32_t percent = total == 0 ? 0 : static_cast<uint32_t> (static_cast<uint64_t> (done) * 100 / total);
-    std::wstring line = word;
-    if (percent != 0)
-        line += L"\uff08" + toDecimalString (percent) + L"%\uff09";
-    statusLabel->setText (text (line), juce::dontSendNotification);
-    progressBar->setValue (total == 0 ? 0.0 : static_cast<double> (done) / static_cast<double> (total), juce::sendNotificationAsync);
+    statusLabel_->setText (toJuceString (texts::progressLine (word, percent)), juce::dontSendNotification);
+    progressBar_->setValue (total == 0 ? 0.0 : static_cast<double> (done) / static_cast<double> (total), juce::sendNotificationAsync);
 }
 
 void MainContentComponent::showExtractProgress (uint32_t done, uint32_t total)
 {
-    showProgress (kExtractingText, done, total);
+    showProgress (texts::kExtracting, done, total);
 }
 
 void MainContentComponent::showInstallProgress (uint32_t done, uint32_t total)
 {
-    showProgress (kInstallingText, done, total);
+    showProgress (texts::kInstalling, done, total);
 }
 
 void MainContentComponent::showResultMessage (const wchar_t* message)
 {
-    statusLabel->setText (text (message), juce::dontSendNotification);
-    const int width = static_cast<int> (std::ceil (statusLabel->getFont().getStringWidthFloat (text (message))));
-    statusLabel->setBounds ((getWidth() - width) / 2, 246, width + 6, 12);
+    statusLabel_->setText (toJuceString (message), juce::dontSendNotification);
+    const int width = static_cast<int> (std::ceil (statusLabel_->getFont().getStringWidthFloat (toJuceString (message))));
+    statusLabel_->setBounds ((getWidth() - width) / 2, layout::kResultMessageY, width + layout::kResultMessageMargin, layout::kResultMessageHeight);
 }
 
 void MainContentComponent::showSuccessMessage()
 {
-    showResultMessage (kSuccessText);
-    statusLabel->setVisible (true);
+    showResultMessage (texts::kSuccess);
+    statusLabel_->setVisible (true);
 }
 
 void MainContentComponent::showPackageDamagedMessage()
 {
-    showResultMessage (kPackageDamagedText);
-    exitButton->setVisible (true);
+    showResultMessage (texts::kPackageDamaged);
+    exitButton_->setVisible (true);
 }
 
 void MainContentComponent::showCopyFailedMessage()
 {
-    showResultMessage (kCopyFailedText);
-    exitButton->setVisible (true);
+    showResultMessage (texts::kCopyFailed);
+    exitButton_->setVisible (true);
 }
 
 //==============================================================================
 void MainContentComponent::buttonClicked (juce::Button* button)
 {
     InstallerApp* const controller = InstallerApp::instance();
-    if (button == installButton.get())
+    if (button == installButton_.get())
     {
         if (validateInstallDir())
         {
@@ -326,21 +315,21 @@ void MainContentComponent::buttonClicked (juce::Button* button)
             controller->startInstall (peer != nullptr ? peer->getNativeHandle() : nullptr);
         }
     }
-    else if (button == exitButton.get())
+    else if (button == exitButton_.get())
     {
         controller->quit();
     }
-    else if (button == launchButton.get())
+    else if (button == launchButton_.get())
     {
         controller->launchProductAndQuit();
     }
-    else if (button == moreOptionsButton.get())
+    else if (button == moreOptionsButton_.get())
     {
         toggleOptions();
     }
-    else if (button == autostartToggle.get())
+    else if (button == autostartToggle_.get())
     {
-        InstallSettings::setAutostart (autostartToggle->getToggleState());
+        InstallSettings::setAutostart (autostartToggle_->getToggleState());
     }
 }
 
@@ -350,32 +339,35 @@ void MainContentComponent::filenameComponentChanged (juce::FilenameComponent* co
         return;
     const juce::String path = component->getCurrentFile().getFullPathName();
     const juce::String separator = juce::File::getSeparatorString();
-    if (path.endsWith (separator + "Tarnwick"))
+    const juce::String productFolder = separator + toJuceString (product::kProductWord);
+    if (path.endsWith (productFolder))
         return;
-    component->setCurrentFile (juce::File (path + separator + "Brannock" + separator + "Tarnwick"), false, juce::sendNotificationAsync);
+    component->setCurrentFile (juce::File (path + separator + toJuceString (product::kCompanyWord) + productFolder), false,
+                               juce::sendNotificationAsync);
 }
 
 bool MainContentComponent::validateInstallDir()
 {
-    const std::wstring directory = utf8ToWide (installDirChooser->getCurrentFileText().toStdString());
-    switch (checkInstallDir (directory))
+    const std::wstring directory = utf8ToWide (installDirChooser_->getCurrentFileText().toStdString());
+    std::wstring accepted;
+    switch (checkInstallDir (directory, InstallSettings::getCompanyName(), InstallSettings::getProductName(), accepted))
     {
         case InstallDirCheck::Invalid: showInvalidDirMessage(); return false;
         case InstallDirCheck::NoSpace: showDiskSpaceMessage(); return false;
         case InstallDirCheck::Accepted: break;
     }
+    InstallerApp::instance()->setInstallPath (accepted);
     return true;
 }
 
 void MainContentComponent::showInvalidDirMessage()
 {
-    optionsCaptionLabel->setText (text (kInvalidDirText), juce::dontSendNotification);
+    optionsCaptionLabel_->setText (toJuceString (texts::kInvalidDirectory), juce::dontSendNotification);
     expandOptions();
 }
 
 void MainContentComponent::showDiskSpaceMessage()
 {
-    const std::wstring message = L"安装磁盘空间不足（需" + toDecimalString (kRequiredFreeMegabytes) + L"M），请重新选择！";
-    optionsCaptionLabel->setText (text (message), juce::dontSendNotification);
+    optionsCaptionLabel_->setText (toJuceString (texts::diskSpaceMessage (kRequiredFreeMegabytes)), juce::dontSendNotification);
     expandOptions();
 }

@@ -39,21 +39,21 @@ public:
     void showPackageDamagedMessage();
     void showCopyFailedMessage();
 
-    bool isOptionsExpanded() const { return optionsExpanded; }
+    bool isOptionsExpanded() const { return optionsExpanded_; }
 
     // The widgets, for the window's own tests.
-    juce::Label* getVersionLabel() const { return versionLabel.get(); }
-    juce::Label* getOptionsCaptionLabel() const { return optionsCaptionLabel.get(); }
-    juce::FilenameComponent* getInstallDirChooser() const { return installDirChooser.get(); }
-    XSlider* getProgressBar() const { return progressBar.get(); }
-    juce::Label* getStatusLabel() const { return statusLabel.get(); }
-    juce::Label* getAgreeLabel() const { return agreeLabel.get(); }
-    juce::HyperlinkButton* getLicenceLink() const { return licenceLink.get(); }
-    juce::TextButton* getInstallButton() const { return installButton.get(); }
-    juce::TextButton* getExitButton() const { return exitButton.get(); }
-    juce::TextButton* getLaunchButton() const { return launchButton.get(); }
-    juce::TextButton* getMoreOptionsButton() const { return moreOptionsButton.get(); }
-    juce::ToggleButton* getAutostartToggle() const { return autostartToggle.get(); }
+    juce::Label* getVersionLabel() const { return versionLabel_.get(); }
+    juce::Label* getOptionsCaptionLabel() const { return optionsCaptionLabel_.get(); }
+    juce::FilenameComponent* getInstallDirChooser() const { return installDirChooser_.get(); }
+    XSlider* getProgressBar() const { return progressBar_.get(); }
+    juce::Label* getStatusLabel() const { return statusLabel_.get(); }
+    juce::Label* getAgreeLabel() const { return agreeLabel_.get(); }
+    juce::HyperlinkButton* getLicenceLink() const { return licenceLink_.get(); }
+    juce::TextButton* getInstallButton() const { return installButton_.get(); }
+    juce::TextButton* getExitButton() const { return exitButton_.get(); }
+    juce::TextButton* getLaunchButton() const { return launchButton_.get(); }
+    juce::TextButton* getMoreOptionsButton() const { return moreOptionsButton_.get(); }
+    juce::ToggleButton* getAutostartToggle() const { return autostartToggle_.get(); }
 
 private:
     bool validateInstallDir();
@@ -62,23 +62,25 @@ private:
     void showProgress (const wchar_t* word, uint32_t done, uint32_t total);
     void showResultMessage (const wchar_t* message);
     void setPanelSize (int height);
-    int measuredWidth (const wchar_t* text) const;
+    int measuredWidth (const std::wstring& text) const;
+    void addLabels();
+    void addTextButtons();
 
-    juce::Image logoImage;
-    std::unique_ptr<juce::Label> versionLabel;
-    std::unique_ptr<juce::Label> optionsCaptionLabel;
-    std::unique_ptr<juce::FilenameComponent> installDirChooser;
-    std::unique_ptr<XSlider> progressBar;
-    std::unique_ptr<juce::Label> statusLabel;
-    std::unique_ptr<juce::Label> agreeLabel;
-    std::unique_ptr<juce::HyperlinkButton> licenceLink;
-    std::unique_ptr<juce::TextButton> installButton;
-    std::unique_ptr<juce::TextButton> exitButton;
-    std::unique_ptr<juce::TextButton> launchButton;
-    std::unique_ptr<juce::TextButton> moreOptionsButton;
-    std::unique_ptr<juce::ToggleButton> autostartToggle;
-    bool optionsExpanded = false;
-    juce::Font contentFont;
+    juce::Image logoImage_;
+    std::unique_ptr<juce::Label> versionLabel_;
+    std::unique_ptr<juce::Label> optionsCaptionLabel_;
+    std::unique_ptr<juce::FilenameComponent> installDirChooser_;
+    std::unique_ptr<XSlider> progressBar_;
+    std::unique_ptr<juce::Label> statusLabel_;
+    std::unique_ptr<juce::Label> agreeLabel_;
+    std::unique_ptr<juce::HyperlinkButton> licenceLink_;
+    std::unique_ptr<juce::TextButton> installButton_;
+    std::unique_ptr<juce::TextButton> exitButton_;
+    std::unique_ptr<juce::TextButton> launchButton_;
+    std::unique_ptr<juce::TextButton> moreOptionsButton_;
+    std::unique_ptr<juce::ToggleButton> autostartToggle_;
+    bool optionsExpanded_ = false;
+    juce::Font contentFont_;
 };
 
 // The licence and privacy page opened by the licence link.

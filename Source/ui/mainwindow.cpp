@@ -3,46 +3,43 @@
 #include "colours.h"
 #include "installer.h"
 #include "installsettings.h"
+#include "interfacetexts.h"
+#include "jucetext.h"
 #include "maincontentcomponent.h"
-#include "twstring.h"
 #include "twversion.h"
+#include "windowlayout.h"
 #include "xlookandfeel.h"
-
-namespace
-{
-constexpr int kWindowWidth = 550;
-constexpr int kWindowHeight = 410;
-constexpr int kTitleBarHeight = 52;
-} // namespace
 
 MainWindow::MainWindow (const juce::String& title)
     : juce::DocumentWindow (title, colours::windowBackground, juce::DocumentWindow::closeButton, true)
 {
     setUsingNativeTitleBar (false);
-    setTitleBarHeight (kTitleBarHeight);
+    setTitleBarHeight (layout::kTitleBarHeight);
 
-    ownedContent = std::make_unique<MainContentComponent>();
-    ownedContent->setSize (kWindowWidth, kWindowHeight);
-    setContentNonOwned (ownedContent.get(), true);
+    content_ = std::make_unique<MainContentComponent>();
+    content_->setSize (layout::kWindowWidth, layout::kCollapsedHeight);
+    setContentNonOwned (content_.get(), true);
 
     centreAroundComponent (nullptr, getWidth(), getHeight());
-    setSize (kWindowWidth, kWindowHeight);
+    setSize (layout::kWindowWidth, layout::kCollapsedHeight);
 
-    ownedLookAndFeel = std::make_unique<XLookAndFeel>();
-    setLookAndFeel (ownedLookAndFeel.get());
+    lookAndFeel_ = std::make_unique<XLookAndFeel>();
+    setLookAndFeel (lookAndFeel_.get());
     // Text resolves its typeface through the default look and feel.
-    juce::LookAndFeel::setDefaultLookAndFeel (ownedLookAndFeel.get());
-    repainter = makeRepaintWorkaround (*this);
+    juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel_.get());
+    repainter_ = makeRepaintWorkaround (*this);
 }
 
 MainWindow::~MainWindow()
 {
-    repainter.reset();
+    repainter_.reset();
     clearContentComponent();
     setLookAndFeel (nullptr);
-    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-    ownedLookAndFeel.reset();
-    ownedContent.reset();
+    // Another window may have made its own the default since: that one stays.
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() == lookAndFeel_.get())
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    lookAndFeel_.reset();
+    content_.reset();
 }
 
 void MainWindow::activeWindowStatusChanged()
@@ -60,38 +57,38 @@ void MainWindow::closeButtonPressed()
 //==============================================================================
 MainWindowHolder::MainWindowHolder()
 {
-    const std::wstring title = InstallSettings::getDisplayName() + versionToString (InstallSettings::getVersion()) + L"\u5b89\u88c5\u7a0b\u5e8f";
-    window = std::make_unique<MainWindow> (juce::String::fromUTF8 (toUtf8 (title).c_str()));
+    const std::wstring title = InstallSettings::getDisplayName() + versionToString (InstallSettings::getVersion()) + texts::kWindowTitleSuffix;
+    window_ = std::make_unique<MainWindow> (toJuceString (title));
 }
 
 MainWindowHolder::~MainWindowHolder() = default;
 
 MainContentComponent* MainWindowHolder::getContent() const
 {
-    return window != nullptr ? window->getContent() : nullptr;
+    return window_ != nullptr ? window_->getContent() : nullptr;
 }
 
 void MainWindowHolder::showAndActivate()
 {
-    if (window == nullptr)
+    if (window_ == nullptr)
         return;
-    window->getContent()->initialiseControls();
-    window->setVisible (true);
-    auto* peer = window->getContent()->getPeer();
+    window_->getContent()->initialiseControls();
+    window_->setVisible (true);
+    auto* peer = window_->getContent()->getPeer();
     forceForeground (peer != nullptr ? peer->getNativeHandle() : nullptr);
 }
 
 void MainWindowHolder::setCloseButtonEnabled (bool enabled)
 {
-    if (window != nullptr)
-        if (juce::Button* close = window->getCloseButton())
+    if (window_ != nullptr)
+        if (juce::Button* close = window_->getCloseButton())
             close->setEnabled (enabled);
 }
 
 void MainWindowHolder::destroyWindow()
 {
-    if (window == nullptr)
+    if (window_ == nullptr)
         return;
-    window->setVisible (false);
-    window.reset();
+    window_->setVisible (false);
+    window_.reset();
 }

@@ -18,12 +18,12 @@ public:
     void activeWindowStatusChanged() override;
     void closeButtonPressed() override;
 
-    MainContentComponent* getContent() const { return ownedContent.get(); }
+    MainContentComponent* getContent() const { return content_.get(); }
 
 private:
-    std::unique_ptr<MainContentComponent> ownedContent;
-    std::unique_ptr<XLookAndFeel> ownedLookAndFeel;
-    std::unique_ptr<juce::Timer> repainter;
+    std::unique_ptr<MainContentComponent> content_;
+    std::unique_ptr<XLookAndFeel> lookAndFeel_;
+    std::unique_ptr<juce::Timer> repainter_;
 };
 
 // Owns the main window; the install controller creates it in its start-up.
@@ -40,11 +40,11 @@ public:
     void setCloseButtonEnabled (bool enabled);
     void destroyWindow();
 
-    MainWindow* getWindow() const { return window.get(); }
+    MainWindow* getWindow() const { return window_.get(); }
     MainContentComponent* getContent() const;
 
 private:
-    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<MainWindow> window_;
 };
 
 // Brings the window to the foreground even when another process owns the active window.

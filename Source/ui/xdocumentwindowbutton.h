@@ -11,10 +11,10 @@ public:
 
     void paintButton (juce::Graphics& g, bool isMouseOver, bool isButtonDown) override;
 
-    const juce::Image& getNormalImage() const { return normalImage; }
-    const juce::Image& getOverImage() const { return overImage; }
+    const juce::Image& getNormalImage() const { return normalImage_; }
+    const juce::Image& getOverImage() const { return overImage_; }
 
 private:
-    juce::Image normalImage;
-    juce::Image overImage;
+    juce::Image normalImage_;
+    juce::Image overImage_;
 };

@@ -2,18 +2,11 @@
 
 #include "cjkfont.h"
 #include "colours.h"
-#include "twstring.h"
+#include "interfacetexts.h"
+#include "jucetext.h"
 #include "xdocumentwindowbutton.h"
 
 #include <cmath>
-
-namespace
-{
-juce::String text (const wchar_t* wide)
-{
-    return juce::String::fromUTF8 (toUtf8 (wide).c_str());
-}
-} // namespace
 
 juce::Font XLookAndFeel::lookAndFeelFont (float height)
 {
@@ -131,7 +124,7 @@ juce::Button* XLookAndFeel::createDocumentWindowButton (int buttonType)
 //==============================================================================
 juce::Button* XLookAndFeel::createFilenameComponentBrowseButton (const juce::String& buttonText)
 {
-    auto* button = new juce::TextButton (buttonText, text (L"选择目录"));
+    auto* button = new juce::TextButton (buttonText, toJuceString (texts::kChooseDirectory));
     button->setColour (juce::TextButton::buttonColourId, colours::buttonGrey);
     button->setColour (juce::TextButton::buttonOnColourId, colours::buttonGrey);
     button->setColour (juce::TextButton::textColourOnId, colours::textBright);

@@ -14,6 +14,6 @@ public:
     void paint (juce::Graphics& g) override;
 
 private:
-    juce::Image fillImage;  // PNG 104
-    juce::Image trackImage; // PNG 105
+    juce::Image fillImage_;
+    juce::Image trackImage_;
 };

@@ -1,26 +1,20 @@
-#include "installer.h"
-
 #include "extraction.h"
+
 #include "installsettings.h"
+#include "recordingreporter.h"
 #include "testsupport.h"
-#include "twthread.h"
 
 #include <gtest/gtest.h>
 
+using testsupport::Report;
+
 // This program carries no payload resource: the extraction job fails at once.
-TEST (InstallerApp, WithoutAPayloadTheExtractionFailsAsADamagedPackage)
+TEST (InstallJobs, WithoutAPayloadTheExtractionFailsAsADamagedPackage)
 {
-    InstallerApp controller;
     testsupport::TempDir target;
-    controller.setInstallPath (target.path());
-    std::vector<InstallReport> reports;
-    controller.setReportListener ([&] (InstallReport report, uint32_t, uint32_t) { reports.push_back (report); });
+    testsupport::RecordingReporter reporter (target.path());
+    testsupport::runInstallJobs (reporter, 60);
 
-    TwThread worker;
-    worker.start();
-    worker.postTask ([&worker] { extractionJob (worker); });
-    worker.stop();
-
-    EXPECT_EQ (reports, (std::vector<InstallReport> { InstallReport::ExtractionStarted, InstallReport::ExtractionFailed }));
+    EXPECT_EQ (reporter.kinds(), (std::vector<Report> { Report::ExtractionStarted, Report::ExtractionFailed }));
     EXPECT_TRUE (InstallSettings::getExtractDir().empty());
 }

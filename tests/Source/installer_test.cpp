@@ -2,76 +2,42 @@
 
 #include "extraction.h"
 #include "installsettings.h"
+#include "recordingreporter.h"
+#include "registryrecords.h"
 #include "testsupport.h"
 #include "twpath.h"
 #include "twstring.h"
-#include "twthread.h"
 
-#include <atomic>
-#include <chrono>
 #include <gtest/gtest.h>
-#include <mutex>
-#include <thread>
+#include <juce_events/juce_events.h>
 
 using testsupport::join;
+using testsupport::Report;
 using testsupport::TempDir;
 
-namespace
+TEST (InstallJobs, TheJobsUnpackAndPlaceThePayloadReportingEachStep)
 {
-struct Recorded
-{
-    InstallReport report;
-    uint32_t done;
-    uint32_t total;
-};
-
-// Runs the extraction job (which queues the deployment job) on a worker, as the controller does,
-// and waits for the last report.
-std::vector<Recorded> runInstallJobs (InstallerApp& controller)
-{
-    std::mutex mutex;
-    std::vector<Recorded> reports;
-    std::atomic<bool> ended { false };
-    controller.setReportListener ([&] (InstallReport report, uint32_t done, uint32_t total) {
-        std::lock_guard<std::mutex> guard (mutex);
-        reports.push_back ({ report, done, total });
-        if (report == InstallReport::ExtractionFailed || report == InstallReport::DeploymentFailed || report == InstallReport::DeploymentFinished)
-            ended = true;
-    });
-
-    TwThread worker;
-    worker.start();
-    worker.postTask ([&worker] { extractionJob (worker); });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (60);
-    while (! ended && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for (std::chrono::milliseconds (10));
-    worker.stop();
-    controller.setReportListener (nullptr);
-    return reports;
-}
-} // namespace
-
-TEST (InstallerApp, TheJobsUnpackAndPlaceThePayloadReportingEachStep)
-{
-    InstallerApp controller;
+    // A temporary folder of its own, where the extraction folder goes.
+    TempDir temporary;
+    testsupport::ScopedTemporaryFolder inTemporary (temporary.path());
     TempDir target;
-    controller.setInstallPath (target.path());
+    testsupport::RecordingReporter reporter (target.path());
 
-    const auto reports = runInstallJobs (controller);
+    const auto reports = testsupport::runInstallJobs (reporter, 60);
     ASSERT_FALSE (reports.empty());
-    EXPECT_EQ (reports.front().report, InstallReport::ExtractionStarted);
-    EXPECT_EQ (reports.back().report, InstallReport::DeploymentFinished);
+    EXPECT_EQ (reports.front().report, Report::ExtractionStarted);
+    EXPECT_EQ (reports.back().report, Report::DeploymentFinished);
 
     // Extraction: (0, 12) .. (11, 12); deployment: (1, 7) .. (7, 7), in that order.
     std::vector<std::pair<uint32_t, uint32_t>> extraction, deployment;
     size_t deploymentStart = 0;
     for (size_t i = 0; i < reports.size(); ++i)
     {
-        if (reports[i].report == InstallReport::ExtractionProgress)
+        if (reports[i].report == Report::ExtractionProgress)
             extraction.emplace_back (reports[i].done, reports[i].total);
-        if (reports[i].report == InstallReport::DeploymentProgress)
+        if (reports[i].report == Report::DeploymentProgress)
             deployment.emplace_back (reports[i].done, reports[i].total);
-        if (reports[i].report == InstallReport::DeploymentStarted)
+        if (reports[i].report == Report::DeploymentStarted)
             deploymentStart = i;
     }
     ASSERT_EQ (extraction.size(), 12u);
@@ -86,9 +52,47 @@ TEST (InstallerApp, TheJobsUnpackAndPlaceThePayloadReportingEachStep)
                testsupport::readFile (join (join (join (testsupport::programFolder(), L"fixtures"), L"tree"), L"tarnwick.exe")));
     const std::wstring extractDir = InstallSettings::getExtractDir();
     EXPECT_TRUE (pathExists (join (extractDir, L"tarnwick.exe"))) << "the extraction directory is kept until shutdown";
+    shellDeletePath (extractDir);
+}
 
+TEST (InstallerApp, ShutdownDeletesTheExtractionDirectory)
+{
+    TempDir temporary;
+    const std::wstring extractDir = join (join (temporary.path(), L"Install-Tarnwick"), L"Install12340x00ab");
+    ASSERT_EQ (ensureDirectory (join (extractDir, L"1.7.4")), 0);
+    ASSERT_TRUE (testsupport::writeFile (join (extractDir, L"tarnwick.exe"), "unpacked"));
+    InstallSettings::setExtractDir (extractDir);
+
+    InstallerApp controller;
     controller.shutdown();
     EXPECT_FALSE (pathExists (extractDir));
+    InstallSettings::setExtractDir (L"");
+}
+
+TEST (InstallerApp, TheJobsReportThroughTheControllerToTheMessageThread)
+{
+    // The controller is the jobs' reporter: each report reaches its listener on the job's thread,
+    // then its reaction on the message thread. Without a window the reactions change only the stage.
+    juce::MessageManager::getInstance(); // this thread is the message thread
+    {
+        InstallerApp controller;
+        std::vector<InstallReport> seen;
+        controller.setReportListener ([&] (InstallReport report, uint32_t, uint32_t) { seen.push_back (report); });
+        IInstallReporter& reporter = controller;
+        reporter.notifyExtractionStarted();
+        EXPECT_EQ (controller.getStage(), InstallStage::Created) << "the reaction waits for the message thread";
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        EXPECT_EQ (controller.getStage(), InstallStage::Extracting);
+        reporter.notifyDeploymentStarted();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        EXPECT_EQ (controller.getStage(), InstallStage::Deploying);
+        reporter.notifyDeploymentFailed();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        EXPECT_EQ (controller.getStage(), InstallStage::Failed);
+        EXPECT_EQ (seen, (std::vector<InstallReport> { InstallReport::ExtractionStarted, InstallReport::DeploymentStarted, InstallReport::DeploymentFailed }));
+        controller.setReportListener (nullptr);
+    }
+    juce::MessageManager::deleteInstance();
 }
 
 TEST (InstallerApp, OnlyAnExactUpdateAsFirstArgumentSelectsUpdateMode)

@@ -10,8 +10,9 @@
 // the same ceiling by the sanitizer's max_allocation_size_mb, see scripts/fuzz.sh).
 #include "blockbuffer.h"
 #include "diskoutputer.h"
-#include "extraction.h"
-#include "fileops.h"
+#include "entrywriter.h"
+#include "extractarchive.h"
+#include "filesystem.h"
 #include "twpath.h"
 #include "twstring.h"
 
@@ -365,7 +366,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     ::mkdir (box.c_str(), 0755);
     prepareBox();
 
-    setenv ("TEMP", folder ("temp").c_str(), 1);
+    setenv ("TMPDIR", folder ("temp").c_str(), 1);
     setenv ("XDG_DATA_HOME", folder ("appdata").c_str(), 1);
     setenv ("HOME", folder ("appdata").c_str(), 1);
     if (chdir (folder ("target").c_str()) != 0)
@@ -409,7 +410,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     std::vector<uint8_t> archive (data, data + size);
     matchHeaderChecksums (archive);
 
-    CheckingOutputer outputer (utf8ToWide (folder ("target")));
+    CheckingOutputer outputer (utf8ToWide (folder ("target")), nullptr);
     MemorySeekInStream stream (archive.data(), static_cast<uint32_t> (archive.size()));
     watching = true;
     extractArchive (stream, outputer);

@@ -1,5 +1,6 @@
 #include "records.h"
 
+#include "productfacts.h"
 #include "registryrecords.h"
 
 #include <windows.h>
@@ -23,9 +24,9 @@ void clearRegistryRecords()
     RegDeleteKeyW (HKEY_CURRENT_USER, L"Software\\Brannock");
     RegDeleteTreeW (HKEY_LOCAL_MACHINE, L"Software\\Brannock");
     RegDeleteKeyW (HKEY_LOCAL_MACHINE, L"Software\\Brannock");
-    RegDeleteTreeW (HKEY_LOCAL_MACHINE, kUninstallKey);
-    RegDeleteKeyW (HKEY_LOCAL_MACHINE, kUninstallKey);
-    RegDeleteKeyValueW (HKEY_CURRENT_USER, kRunKey, kAutostartValue);
+    RegDeleteTreeW (HKEY_LOCAL_MACHINE, product::kUninstallKey);
+    RegDeleteKeyW (HKEY_LOCAL_MACHINE, product::kUninstallKey);
+    RegDeleteKeyValueW (HKEY_CURRENT_USER, product::kRunKey, product::kAutostartValue);
 }
 
 bool writeRawValue (RegistryRoot root, const std::wstring& key, const std::wstring& name, uint32_t type, const std::string& bytes)

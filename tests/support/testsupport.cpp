@@ -23,6 +23,16 @@ TempDir::~TempDir()
     shellDeletePath (path_);
 }
 
+ScopedEnvironment::ScopedEnvironment (const std::string& name, const std::wstring& value) : name_ (name), earlier_ (environment (name))
+{
+    setEnvironment (name_, value);
+}
+
+ScopedEnvironment::~ScopedEnvironment()
+{
+    setEnvironment (name_, earlier_);
+}
+
 ScopedTemporaryFolder::ScopedTemporaryFolder (const std::wstring& folder)
 {
     for (const std::string& name : temporaryFolderVariables())

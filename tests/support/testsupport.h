@@ -37,6 +37,22 @@ void setEnvironment (const std::string& name, const std::wstring& value);
 // The value of an environment variable, empty if it is not set.
 std::wstring environment (const std::string& name);
 
+// Sets an environment variable while it exists (an empty value unsets it where the platform
+// allows), then puts the earlier value back.
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment (const std::string& name, const std::wstring& value);
+    ~ScopedEnvironment();
+
+    ScopedEnvironment (const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator= (const ScopedEnvironment&) = delete;
+
+private:
+    std::string name_;
+    std::wstring earlier_;
+};
+
 // The environment variables the temporary folder is taken from (Linux: TMPDIR; Windows: TMP,
 // then TEMP).
 std::vector<std::string> temporaryFolderVariables();
@@ -56,6 +72,14 @@ public:
 private:
     std::vector<std::pair<std::string, std::wstring>> earlier_;
 };
+
+// A folder path the system refuses to make (Linux: below the kernel's sysfs, which refuses with
+// EPERM; Windows: a name with a character Windows forbids). Empty where there is none at hand.
+std::wstring refusedFolderPath();
+
+// A path at which no install folder can be made (Linux: a relative path, as only full paths are
+// taken; Windows: a name with a character Windows forbids).
+std::wstring unusableFolderPath();
 
 // The folder of the running test program; helper programs are built beside it.
 std::wstring programFolder();

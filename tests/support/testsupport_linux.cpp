@@ -9,6 +9,7 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -51,7 +52,10 @@ bool copyFile (const std::wstring& from, const std::wstring& to)
 
 void setEnvironment (const std::string& name, const std::wstring& value)
 {
-    setenv (name.c_str(), toUtf8 (value).c_str(), 1);
+    if (value.empty())
+        unsetenv (name.c_str());
+    else
+        setenv (name.c_str(), toUtf8 (value).c_str(), 1);
 }
 
 std::wstring environment (const std::string& name)
@@ -117,5 +121,20 @@ int waitForProcess (ChildProcess& child)
 uint32_t processId()
 {
     return static_cast<uint32_t> (getpid());
+}
+
+std::wstring refusedFolderPath()
+{
+    // Only where /sys is the kernel's file system: a plain folder there would let root make it.
+    struct statfs volume {};
+    constexpr long kSysfsMagic = 0x62656572;
+    if (statfs ("/sys", &volume) != 0 || static_cast<long> (volume.f_type) != kSysfsMagic)
+        return {};
+    return L"/sys/tw-refused-folder";
+}
+
+std::wstring unusableFolderPath()
+{
+    return L"relative/folder";
 }
 } // namespace testsupport

@@ -48,7 +48,7 @@ bool copyFile (const std::wstring& from, const std::wstring& to)
 
 void setEnvironment (const std::string& name, const std::wstring& value)
 {
-    SetEnvironmentVariableW (toWide (name).c_str(), value.c_str());
+    SetEnvironmentVariableW (toWide (name).c_str(), value.empty() ? nullptr : value.c_str());
 }
 
 std::wstring environment (const std::string& name)
@@ -117,5 +117,15 @@ int waitForProcess (ChildProcess& child)
 uint32_t processId()
 {
     return GetCurrentProcessId();
+}
+
+std::wstring refusedFolderPath()
+{
+    return L"C:\\tw<refused>folder";
+}
+
+std::wstring unusableFolderPath()
+{
+    return L"C:\\bad*name";
 }
 } // namespace testsupport

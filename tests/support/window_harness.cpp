@@ -23,7 +23,7 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI gui;
     InstallSettings::setAutostart (true);
     InstallerApp controller;
-    controller.setInstallPath (localAppDataPath() + kTwPathSeparator + L"Brannock" + kTwPathSeparator + L"Tarnwick");
+    controller.setInstallPath (joinPath (joinPath (localAppDataPath(), L"Brannock"), L"Tarnwick"));
     MainWindowHolder holder;
     holder.showAndActivate();
     MainContentComponent& content = *holder.getContent();

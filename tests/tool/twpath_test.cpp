@@ -56,6 +56,25 @@ TEST (TwPath, EnsureDirectoryCreatesNestedFoldersOnce)
     EXPECT_NE (blocked, 1);
 }
 
+TEST (TwPath, AFolderTheSystemRefusesIsNeitherCreatedNorExisting)
+{
+    // 0 and 1 mean "created" and "already there"; a refusal must be neither, whatever its error
+    // number (EPERM is 1).
+    const std::wstring refused = testsupport::refusedFolderPath();
+    if (refused.empty())
+        GTEST_SKIP() << "no folder at hand that the system refuses";
+    EXPECT_GT (ensureDirectory (refused), 1);
+    EXPECT_FALSE (pathExists (refused));
+}
+
+TEST (TwPath, JoinAndNativeSeparators)
+{
+    const std::wstring s (1, kTwPathSeparator);
+    EXPECT_EQ (joinPath (L"a", L"b"), L"a" + s + L"b");
+    EXPECT_EQ (joinPath (L"", L"b"), s + L"b");
+    EXPECT_EQ (withNativeSeparators (L"a/b\\c"), L"a" + s + L"b" + s + L"c");
+}
+
 TEST (TwPath, ShellDeletePathRemovesFilesAndTrees)
 {
     TempDir scratch;

@@ -68,3 +68,15 @@ TEST (TwString, SplitString)
         EXPECT_EQ (splitString (c.text, L',', c.skipEmpty), c.pieces) << "text '" << toUtf8 (c.text) << "' skipEmpty " << c.skipEmpty;
     EXPECT_EQ (splitString (L"1.7.4", L'.', true), (Pieces { L"1", L"7", L"4" }));
 }
+
+TEST (TwString, AsciiCaseFolding)
+{
+    const struct { const wchar_t* a; const wchar_t* b; bool equal; } cases[] = {
+        { L"AppData", L"appdata", true }, { L"TEMP", L"temp", true }, { L"Com1", L"COM1", true },
+        { L"temp", L"tem", false }, { L"", L"", true }, { L"\u00c4", L"\u00e4", false }, // only ASCII letters fold
+        { L"a[", L"A{", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (equalsIgnoringAsciiCase (c.a, c.b), c.equal) << toUtf8 (c.a) << " " << toUtf8 (c.b);
+    EXPECT_EQ (toLowerAscii (L"D:\\Games\\Brannock \u00c4Z"), L"d:\\games\\brannock \u00c4z");
+}

@@ -3,6 +3,9 @@
 #include "installer.h"
 #include "installsettings.h"
 #include "mainwindow.h"
+#include "productfacts.h"
+#include "records.h"
+#include "registryrecords.h"
 #include "testsupport.h"
 #include "twstring.h"
 #include "xlookandfeel.h"
@@ -192,11 +195,7 @@ TEST_F (MainContent, FinishedAndErrorViewsCentreTheirMessage)
 
 TEST_F (MainContent, RefusedDirectoriesAreReportedInTheOptionsCaption)
 {
-#if defined(_WIN32)
-    const juce::String invalid = "C:\\bad*name";
-#else
-    const juce::String invalid = "relative/folder";
-#endif
+    const juce::String invalid = juce::String::fromUTF8 (toUtf8 (testsupport::unusableFolderPath()).c_str());
     content->getInstallDirChooser()->setCurrentFile (juce::File::createFileWithoutCheckingPath (invalid), false, juce::dontSendNotification);
     const InstallStage before = controller->getStage();
     content->buttonClicked (content->getInstallButton());
@@ -282,4 +281,39 @@ TEST_F (MainContent, TheLookSizesFontsAndLaysOutTheDirectoryChooser)
     EXPECT_EQ (browse->findColour (juce::TextButton::buttonColourId), juce::Colour (0xFF3F444D));
     EXPECT_EQ (browse->findColour (juce::TextButton::textColourOffId), juce::Colour (0xFFF1F2F3));
     EXPECT_FLOAT_EQ (look.getComboBoxFont (*field).getHeight(), 14.0f);
+}
+
+TEST_F (MainContent, ClosingOneWindowLeavesTheLookAnotherWindowMadeTheDefault)
+{
+    // Text finds its typeface through the default look, which each window makes its own: the
+    // window that goes first must not take away the one the other window set.
+    MainWindowHolder later;
+    juce::LookAndFeel* const laterLook = &later.getWindow()->getLookAndFeel();
+    ASSERT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), laterLook);
+    holder.reset();
+    content = nullptr;
+    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), laterLook);
+}
+
+TEST_F (MainContent, TheControllersStartReadsTheRecordsAndShowsTheWelcomeView)
+{
+    testsupport::clearInstallState();
+    const std::wstring recorded = testsupport::join (scratch.path(), L"Recorded");
+    regSetString (RegistryRoot::LocalMachine, product::kProductKey, L"InstallPath", recorded);
+    setVersionValue (true, L"current", L"1.7.3");
+    setVersionValue (true, L"last", L"1.7.2");
+    holder.reset();
+    content = nullptr;
+
+    controller->prepare();
+    runMessages();
+    EXPECT_EQ (controller->getStage(), InstallStage::Ready);
+    EXPECT_EQ (controller->getLastVersion(), L"1.7.2");
+    EXPECT_EQ (controller->getCurrentVersion(), L"1.7.3");
+    EXPECT_EQ (controller->getRegisteredInstallPath(), recorded);
+    EXPECT_EQ (InstallSettings::getRegisteredInstallPath(), recorded);
+    EXPECT_EQ (controller->getInstallPath(), recorded) << "the recorded directory, even though it does not exist";
+    ASSERT_NE (controller->getWindowHolder(), nullptr);
+    EXPECT_TRUE (controller->getWindowHolder()->getContent()->getInstallButton()->isVisible());
+    testsupport::clearInstallState();
 }

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "7z.h"
+#include "blockbuffer.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class IOutputer;
+class SolidBlockDecoder;
+struct MemorySeekInStream;
+
+// Walks the entries of an opened archive in order and hands each to the outputer. A solid block
+// the pipelined decoder takes is decoded on a second thread while its entries are written here;
+// any other block is decoded whole by the SDK first. Either way each block is decoded once, and
+// the reports and failures are those of decoding every block whole before writing its first
+// entry: the reports of a pipelined block's entries wait until the whole block has proved sound,
+// and nothing bound outside the outputer's folder is written before its block has.
+class ArchiveWalk
+{
+public:
+    // The archive, its stream and reader stay the caller's, and must outlive the walk.
+    ArchiveWalk (CSzArEx& db, MemorySeekInStream& stream, ILookInStream* reader, ISzAllocPtr allocator, IOutputer& outputer);
+    ~ArchiveWalk();
+
+    ArchiveWalk (const ArchiveWalk&) = delete;
+    ArchiveWalk& operator= (const ArchiveWalk&) = delete;
+
+    // Every entry in order; false at the first that fails.
+    bool run();
+
+private:
+    bool _entry (UInt32 index);
+    std::wstring _entryName (UInt32 index);
+    bool _decodedEntry (UInt32 index, const std::wstring& name);
+    bool _pipelinedEntry (UInt32 index, UInt32 folder, const std::wstring& name, bool outside);
+    bool _startBlock (UInt32 folder);
+    bool _settle();
+    bool _proveBlockSound();
+    bool _endBlock();
+    void _report();
+    bool _failed();
+    void _dropCachedBlock();
+
+    CSzArEx& db_;
+    MemorySeekInStream& stream_;
+    ILookInStream* const reader_;
+    ISzAllocPtr const allocator_;
+    IOutputer& outputer_;
+    std::vector<UInt32> lastEntryOfBlock_;
+
+    // The whole-block cache of SzArEx_Extract, freed on every way out.
+    UInt32 cachedBlock_ = static_cast<UInt32> (-1);
+    Byte* cachedBuffer_ = nullptr;
+    size_t cachedBufferSize_ = 0;
+    std::vector<UInt16> name_;
+
+    BlockBuffer buffer_;
+    std::unique_ptr<SolidBlockDecoder> pipelined_;
+    UInt32 pipelinedFolder_ = static_cast<UInt32> (-1);
+    bool verified_ = true;
+    UInt32 handled_ = 0;
+    UInt32 reported_ = 0;
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The memory a whole solid block is decoded into: one region straight from the system, kept for
+// the next block if that fits. (Huge pages for it were measured: no faster on the machines at hand,
+// and less steady.)
+class BlockBuffer
+{
+public:
+    BlockBuffer() = default;
+    ~BlockBuffer() { release(); }
+
+    BlockBuffer (const BlockBuffer&) = delete;
+    BlockBuffer& operator= (const BlockBuffer&) = delete;
+
+    // Room for at least size bytes (the content is not kept); false if the memory is not there.
+    bool reserve (size_t size);
+    void release();
+
+    uint8_t* data() const { return data_; }
+
+private:
+    uint8_t* data_ = nullptr;
+    size_t capacity_ = 0;
+};

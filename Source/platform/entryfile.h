@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+// A file being written by the extraction: created (or replaced) for writing, shared for reading
+// (Windows: CreateFileW, always create; Linux: open with O_CREAT | O_TRUNC). Written through the
+// LZMA SDK's File_Write in chunks of at most 4 MiB.
+class EntryFile
+{
+public:
+    EntryFile();
+    ~EntryFile();
+
+    EntryFile (const EntryFile&) = delete;
+    EntryFile& operator= (const EntryFile&) = delete;
+
+    bool create (const std::wstring& path);
+    // Writes all bytes from the start of the file; false on an error or a short write.
+    bool writeAll (const void* data, size_t size) { return writeAt (0, data, size); }
+    // Writes bytes at an offset (a file can be written piece by piece, in order).
+    bool writeAt (size_t offset, const void* data, size_t size);
+    void close();
+
+private:
+    struct Native;
+    std::unique_ptr<Native> native_;
+};

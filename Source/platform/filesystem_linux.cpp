@@ -1,0 +1,209 @@
+#include "filesystem.h"
+
+#include "twpath.h"
+#include "twstring.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+std::string narrow (const std::wstring& path)
+{
+    return toUtf8 (path);
+}
+
+// Files to delete when the process ends.
+struct PendingDeletions
+{
+    std::mutex mutex;
+    std::vector<std::string> paths;
+
+    ~PendingDeletions()
+    {
+        for (const auto& path : paths)
+            unlink (path.c_str());
+    }
+};
+
+PendingDeletions& pendingDeletions()
+{
+    static PendingDeletions pending;
+    return pending;
+}
+
+thread_local int lastError = 0;
+
+bool remember (bool succeeded)
+{
+    if (! succeeded)
+        lastError = errno;
+    return succeeded;
+}
+} // namespace
+
+int createDirectoryTree (const std::wstring& path)
+{
+    // Like the shell, only full paths.
+    const int result = path.empty() || path[0] != L'/' ? EINVAL : ensureDirectory (path);
+    if (result == 1)
+        return lastError = EEXIST;
+    if (result != 0)
+        lastError = result;
+    return result;
+}
+
+std::wstring removeFileSpec (const std::wstring& path)
+{
+    std::wstring result = path.substr (0, 259);
+    const size_t separator = result.rfind (L'/');
+    if (separator == std::wstring::npos)
+        return {};
+    if (separator == 0)
+        return L"/";
+    result.erase (separator);
+    return result;
+}
+
+bool deletePlainFile (const std::wstring& path)
+{
+    return remember (unlink (narrow (path).c_str()) == 0);
+}
+
+bool movePlainFile (const std::wstring& from, const std::wstring& to)
+{
+    // Like MoveFileW, an existing destination is not replaced.
+    struct stat info {};
+    if (lstat (narrow (to).c_str(), &info) == 0)
+    {
+        lastError = EEXIST;
+        return false;
+    }
+    return remember (rename (narrow (from).c_str(), narrow (to).c_str()) == 0);
+}
+
+int shellRename (const std::wstring& from, const std::wstring& to)
+{
+    return movePlainFile (from.substr (0, 258), to.substr (0, 258)) ? 0 : lastError;
+}
+
+bool copyPlainFile (const std::wstring& from, const std::wstring& to)
+{
+    const int source = open (narrow (from).c_str(), O_RDONLY | O_CLOEXEC);
+    if (source < 0)
+        return remember (false);
+
+    struct stat info {};
+    fstat (source, &info);
+    const int target = open (narrow (to).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, info.st_mode & 0777);
+    if (target < 0)
+    {
+        remember (false);
+        close (source);
+        return false;
+    }
+
+    // The kernel copies within the page cache (or shares the blocks) without the bytes passing
+    // through here; where it cannot (other file systems, old kernels), a plain read and write
+    // carries on from the same offsets.
+    bool ok = true;
+    bool kernelCopy = true;
+    std::vector<char> buffer;
+    for (;;)
+    {
+        if (kernelCopy)
+        {
+            const ssize_t copied = copy_file_range (source, nullptr, target, nullptr, size_t { 1 } << 30, 0);
+            if (copied == 0)
+                break;
+            if (copied > 0)
+                continue;
+            if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP && errno != EPERM)
+            {
+                ok = remember (false);
+                break;
+            }
+            kernelCopy = false;
+            buffer.resize (1 << 20);
+        }
+        const ssize_t got = read (source, buffer.data(), buffer.size());
+        if (got == 0)
+            break;
+        if (got < 0 || write (target, buffer.data(), static_cast<size_t> (got)) != got)
+        {
+            ok = remember (false);
+            break;
+        }
+    }
+    fchmod (target, info.st_mode & 0777);
+    close (source);
+    if (close (target) != 0)
+        ok = remember (false);
+    return ok;
+}
+
+uint32_t lastErrorCode()
+{
+    return static_cast<uint32_t> (lastError);
+}
+
+void deleteAtRestart (const std::wstring& path)
+{
+    auto& pending = pendingDeletions();
+    std::lock_guard<std::mutex> guard (pending.mutex);
+    pending.paths.push_back (narrow (path));
+}
+
+FreeSpaceError freeSpaceForCaller (const std::wstring& path, uint64_t& bytes)
+{
+    bytes = 0;
+    struct statvfs volume {};
+    if (statvfs (narrow (path).c_str(), &volume) == 0)
+    {
+        bytes = static_cast<uint64_t> (volume.f_bavail) * volume.f_frsize;
+        return FreeSpaceError::None;
+    }
+    if (errno == ENOENT || errno == ENOTDIR)
+        return FreeSpaceError::PathNotFound;
+    if (errno == ENAMETOOLONG || errno == EINVAL)
+        return FreeSpaceError::InvalidName;
+    return FreeSpaceError::Other;
+}
+
+bool listDirectory (const std::wstring& folder, const std::wstring& pattern,
+                    const std::function<void (const std::wstring& name, bool isDirectory)>& visit)
+{
+    const std::string path = narrow (folder);
+    DIR* directory = opendir (path.c_str());
+    if (directory == nullptr)
+        return remember (false);
+
+    const std::string match = narrow (pattern);
+    errno = 0;
+    while (const dirent* entry = readdir (directory))
+    {
+        if (fnmatch (match.c_str(), entry->d_name, 0) != 0 && std::string (entry->d_name) != "." && std::string (entry->d_name) != "..")
+            continue;
+        bool isDirectory = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN)
+        {
+            struct stat info {};
+            isDirectory = lstat ((path + "/" + entry->d_name).c_str(), &info) == 0 && S_ISDIR (info.st_mode);
+        }
+        visit (utf8ToWide (entry->d_name), isDirectory);
+        errno = 0;
+    }
+    const bool complete = errno == 0;
+    remember (complete);
+    closedir (directory);
+    return complete;
+}

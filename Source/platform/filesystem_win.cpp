@@ -1,0 +1,99 @@
+#include "filesystem.h"
+
+#include <windows.h>
+#include <shellapi.h>
+#include <shlobj.h>
+#include <shlwapi.h>
+#include <vector>
+
+int createDirectoryTree (const std::wstring& path)
+{
+    const int result = SHCreateDirectory (nullptr, path.c_str());
+    if (result != ERROR_SUCCESS)
+        SetLastError (static_cast<DWORD> (result));
+    return result;
+}
+
+std::wstring removeFileSpec (const std::wstring& path)
+{
+    wchar_t buffer[MAX_PATH] = {};
+    lstrcpynW (buffer, path.c_str(), MAX_PATH);
+    PathRemoveFileSpecW (buffer);
+    return buffer;
+}
+
+bool deletePlainFile (const std::wstring& path)
+{
+    return DeleteFileW (path.c_str()) != FALSE;
+}
+
+bool movePlainFile (const std::wstring& from, const std::wstring& to)
+{
+    return MoveFileW (from.c_str(), to.c_str()) != FALSE;
+}
+
+int shellRename (const std::wstring& from, const std::wstring& to)
+{
+    // Path lists end with two zeros: each path is cut to 258 characters in a zeroed 260 buffer.
+    wchar_t source[MAX_PATH] = {};
+    wchar_t target[MAX_PATH] = {};
+    lstrcpynW (source, from.c_str(), MAX_PATH - 1);
+    lstrcpynW (target, to.c_str(), MAX_PATH - 1);
+
+    SHFILEOPSTRUCTW operation {};
+    operation.wFunc = FO_RENAME;
+    operation.pFrom = source;
+    operation.pTo = target;
+    operation.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR | FOF_NOERRORUI; // 0x0614
+    return SHFileOperationW (&operation);
+}
+
+bool copyPlainFile (const std::wstring& from, const std::wstring& to)
+{
+    return CopyFileW (from.c_str(), to.c_str(), FALSE) != FALSE;
+}
+
+uint32_t lastErrorCode()
+{
+    return GetLastError();
+}
+
+void deleteAtRestart (const std::wstring& path)
+{
+    MoveFileExW (path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+}
+
+FreeSpaceError freeSpaceForCaller (const std::wstring& path, uint64_t& bytes)
+{
+    ULARGE_INTEGER available {};
+    ULARGE_INTEGER total {};
+    ULARGE_INTEGER totalFree {};
+    bytes = 0;
+    if (GetDiskFreeSpaceExW (path.c_str(), &available, &total, &totalFree))
+    {
+        bytes = available.QuadPart;
+        return FreeSpaceError::None;
+    }
+    const DWORD error = GetLastError();
+    if (error == ERROR_PATH_NOT_FOUND)
+        return FreeSpaceError::PathNotFound;
+    if (error == ERROR_INVALID_NAME)
+        return FreeSpaceError::InvalidName;
+    return FreeSpaceError::Other;
+}
+
+bool listDirectory (const std::wstring& folder, const std::wstring& pattern,
+                    const std::function<void (const std::wstring& name, bool isDirectory)>& visit)
+{
+    WIN32_FIND_DATAW entry {};
+    const HANDLE find = FindFirstFileW ((folder + L"\\" + pattern).c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE)
+        return false;
+    do
+        visit (entry.cFileName, (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
+    while (FindNextFileW (find, &entry));
+
+    const bool complete = GetLastError() == ERROR_NO_MORE_FILES;
+    FindClose (find);
+    return complete;
+}

@@ -1,0 +1,13 @@
+#include "memoryregion.h"
+
+#include <windows.h>
+
+void* allocateMemoryRegion (size_t size)
+{
+    return VirtualAlloc (nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+}
+
+void freeMemoryRegion (void* region, size_t)
+{
+    VirtualFree (region, 0, MEM_RELEASE);
+}

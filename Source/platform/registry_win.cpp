@@ -1,0 +1,79 @@
+#include "registry.h"
+
+#include <cstring>
+#include <windows.h>
+
+namespace
+{
+HKEY rootKey (RegistryRoot root)
+{
+    return root == RegistryRoot::CurrentUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+}
+
+// An open key, closed when it goes.
+class RegistryKey
+{
+public:
+    RegistryKey() = default;
+    ~RegistryKey()
+    {
+        if (key_ != nullptr)
+            RegCloseKey (key_);
+    }
+
+    RegistryKey (const RegistryKey&) = delete;
+    RegistryKey& operator= (const RegistryKey&) = delete;
+
+    HKEY get() const { return key_; }
+    // Where an opening call puts the key; only on an unopened owner.
+    HKEY* receive() { return &key_; }
+
+private:
+    HKEY key_ = nullptr;
+};
+} // namespace
+
+bool regSetString (RegistryRoot root, const std::wstring& subKey, const std::wstring& valueName, const std::wstring& text)
+{
+    RegistryKey key;
+    if (RegCreateKeyExW (rootKey (root), subKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr, key.receive(), nullptr)
+        != ERROR_SUCCESS)
+        return false;
+    const auto bytes = static_cast<DWORD> ((text.size() + 1) * sizeof (wchar_t));
+    return RegSetValueExW (key.get(), valueName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*> (text.c_str()), bytes) == ERROR_SUCCESS;
+}
+
+bool regQueryString (RegistryRoot root, const std::wstring& subKey, const std::wstring& valueName, std::wstring& result)
+{
+    RegistryKey key;
+    if (RegOpenKeyExW (rootKey (root), subKey.c_str(), 0, KEY_QUERY_VALUE, key.receive()) != ERROR_SUCCESS)
+        return false;
+
+    // One zero unit more than the system may fill: a string stored without its terminator still
+    // ends inside the buffer.
+    wchar_t buffer[kRegistryQueryBufferBytes / sizeof (wchar_t) + 1] = {};
+    DWORD type = REG_NONE;
+    DWORD size = kRegistryQueryBufferBytes;
+    if (RegQueryValueExW (key.get(), valueName.c_str(), nullptr, &type, reinterpret_cast<BYTE*> (buffer), &size) != ERROR_SUCCESS)
+        return false; // missing, unreadable, or longer than the buffer (ERROR_MORE_DATA)
+
+    if (type == REG_SZ)
+    {
+        result.assign (buffer);
+    }
+    else if (type == REG_DWORD)
+    {
+        DWORD number = 0;
+        std::memcpy (&number, buffer, sizeof (number));
+        result = std::to_wstring (number);
+    }
+    return true;
+}
+
+bool regDeleteValue (RegistryRoot root, const std::wstring& subKey, const std::wstring& valueName)
+{
+    RegistryKey key;
+    if (RegOpenKeyExW (rootKey (root), subKey.c_str(), 0, KEY_SET_VALUE, key.receive()) != ERROR_SUCCESS)
+        return false;
+    return RegDeleteValueW (key.get(), valueName.c_str()) == ERROR_SUCCESS;
+}

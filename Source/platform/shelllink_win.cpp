@@ -1,0 +1,113 @@
+#include "shelllink.h"
+
+#include <windows.h>
+#include <objbase.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+
+namespace
+{
+// How long the shell may look for a moved target before it gives up. Resolving must never show
+// the shell's search window or hold up the install.
+constexpr DWORD kResolveTimeoutMs = 1000;
+
+// The component object model for the calling thread, uninitialised only if this call took it.
+class ComScope
+{
+public:
+    ComScope() : result (CoInitialize (nullptr)) {}
+    ~ComScope()
+    {
+        if (SUCCEEDED (result))
+            CoUninitialize();
+    }
+
+    ComScope (const ComScope&) = delete;
+    ComScope& operator= (const ComScope&) = delete;
+
+private:
+    HRESULT result;
+};
+
+// One reference to a COM object, released when it goes.
+template <typename Interface>
+class ComPointer
+{
+public:
+    ComPointer() = default;
+    ~ComPointer()
+    {
+        if (object_ != nullptr)
+            object_->Release();
+    }
+
+    ComPointer (const ComPointer&) = delete;
+    ComPointer& operator= (const ComPointer&) = delete;
+
+    Interface* operator->() const { return object_; }
+    // Where a creating or querying call puts the reference; only on an empty owner.
+    void** receive() { return reinterpret_cast<void**> (&object_); }
+
+private:
+    Interface* object_ = nullptr;
+};
+} // namespace
+
+int createShortcut (const std::wstring& target, const std::wstring& arguments, const std::wstring& linkPath,
+                    const std::wstring& description, const std::wstring& workingDirectory, const std::wstring& iconPath)
+{
+    ComScope com;
+    if (target.empty() || linkPath.empty())
+        return E_INVALIDARG;
+
+    ComPointer<IShellLinkW> link;
+    ComPointer<IPersistFile> file;
+    HRESULT result = CoCreateInstance (CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.receive());
+    if (SUCCEEDED (result))
+    {
+        link->SetPath (target.c_str());
+        result = link->SetArguments (arguments.c_str());
+        if (! description.empty())
+            result = link->SetDescription (description.c_str());
+        if (! workingDirectory.empty())
+            result = link->SetWorkingDirectory (workingDirectory.c_str());
+        if (! iconPath.empty())
+            result = link->SetIconLocation (iconPath.c_str(), 0);
+        result = link->QueryInterface (IID_IPersistFile, file.receive());
+        if (SUCCEEDED (result))
+            result = file->Save (linkPath.c_str(), TRUE);
+    }
+    return static_cast<int> (result);
+}
+
+int resolveShortcut (const std::wstring& linkPath, std::wstring& target)
+{
+    ComScope com;
+    ComPointer<IShellLinkW> link;
+    ComPointer<IPersistFile> file;
+    HRESULT result = CoCreateInstance (CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.receive());
+    if (SUCCEEDED (result))
+        result = link->QueryInterface (IID_IPersistFile, file.receive());
+    if (SUCCEEDED (result))
+    {
+        wchar_t path[MAX_PATH] = {};
+        lstrcpynW (path, linkPath.c_str(), MAX_PATH);
+        result = file->Load (path, STGM_READ);
+    }
+    if (SUCCEEDED (result))
+        result = link->Resolve (nullptr, SLR_UPDATE | SLR_NO_UI | (kResolveTimeoutMs << 16));
+    wchar_t targetPath[MAX_PATH] = {};
+    if (SUCCEEDED (result))
+    {
+        WIN32_FIND_DATAW data {};
+        result = link->GetPath (targetPath, MAX_PATH, &data, SLGP_RAWPATH);
+    }
+    if (SUCCEEDED (result))
+    {
+        wchar_t description[MAX_PATH] = {};
+        result = link->GetDescription (description, MAX_PATH);
+    }
+    if (SUCCEEDED (result))
+        target = targetPath;
+    return static_cast<int> (result);
+}

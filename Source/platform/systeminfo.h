@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Facts of the system and of the running process.
+
+// True when the system is 64-bit Windows (Linux: a 64-bit build). A 64-bit process answers true:
+// IsWow64Process reports FALSE for it, yet it can only run on a 64-bit system.
+bool isSixtyFourBitWindows();
+
+// The installed physical memory in bytes; 0 if unknown.
+uint64_t physicalMemorySize();
+
+// Milliseconds since the system started, as a signed 32-bit number (GetTickCount).
+int32_t tickCount();
+
+// Full path of the running executable (at most 259 characters on Windows).
+std::wstring ownExecutablePath();

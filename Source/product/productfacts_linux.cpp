@@ -1,0 +1,5 @@
+#include "productfacts.h"
+
+// The payload built for Linux names its programs in lower case, without a suffix.
+const wchar_t* const product::kBrowserExecutableName = L"tarnwickbrowser";
+const wchar_t* const product::kExecutableSuffix = L"";

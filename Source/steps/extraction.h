@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class IInstallReporter;
+class TwThread;
+
+// The install worker's first job: unpacks the payload resource into a fresh extraction directory
+// (published in InstallSettings, deleted at shutdown), reporting progress per entry, then queues
+// the deployment job on the same worker. A missing, damaged or hostile payload reports
+// ExtractionFailed. The reporter must outlive both jobs.
+void extractionJob (TwThread& worker, IInstallReporter& reporter);
+
+// Unpacks a 7z archive held in memory into a directory, reporting each entry as extraction
+// progress.
+bool extractPayload (const uint8_t* bytes, size_t count, const std::wstring& directory, IInstallReporter& reporter);

@@ -1,0 +1,18 @@
+#include "finishing.h"
+
+#include "finishinginputs.h"
+#include "registryrecords.h"
+#include "shortcuts.h"
+
+void finishInstallation (const FinishingInputs& inputs, bool autostart)
+{
+    refreshTaskbarPin (inputs);
+    retireLastVersion (inputs);
+    cleanBrowserCache();
+    removeLegacyShortcuts (inputs.productName);
+    writeInstallRecords (inputs);
+    createDesktopShortcut (inputs);
+    createStartMenuShortcut (inputs);
+    if (autostart)
+        writeAutostartEntry (inputs);
+}

@@ -1,0 +1,127 @@
+#include "registryrecords.h"
+
+#include "finishinginputs.h"
+#include "filesystem.h"
+#include "productfacts.h"
+#include "twpath.h"
+#include "twstring.h"
+#include "twversion.h"
+
+#include <stdexcept>
+
+namespace
+{
+RegistryRoot versionRoot (bool perUser)
+{
+    return perUser ? RegistryRoot::CurrentUser : RegistryRoot::LocalMachine;
+}
+
+std::wstring quoted (const std::wstring& text)
+{
+    return L"\"" + text + L"\"";
+}
+
+std::wstring recordedVersion (const wchar_t* valueName)
+{
+    std::wstring text;
+    queryVersionValue (valueName, text);
+    return normalisedVersion (text);
+}
+} // namespace
+
+std::wstring normalisedVersion (const std::wstring& recorded)
+{
+    try
+    {
+        return versionToString (parseVersion (recorded));
+    }
+    catch (const std::exception&)
+    {
+        return versionToString ({});
+    }
+}
+
+RecordedInstallation readRecordedInstallation()
+{
+    RecordedInstallation recorded;
+    recorded.lastVersion = recordedVersion (L"last");
+    recorded.currentVersion = recordedVersion (L"current");
+    regQueryString (RegistryRoot::LocalMachine, product::kProductKey, product::kInstallPathValue, recorded.installPath);
+    return recorded;
+}
+
+bool autostartAtStart (bool updateMode, bool option)
+{
+    std::wstring current;
+    queryVersionValue (L"current", current);
+    if (! updateMode && current.empty())
+        return option;
+    std::wstring entry;
+    return regQueryString (RegistryRoot::CurrentUser, product::kRunKey, product::kAutostartValue, entry) && autostartTextNamesProduct (entry);
+}
+
+bool setVersionValue (bool perUser, const std::wstring& valueName, const std::wstring& text)
+{
+    return regSetString (versionRoot (perUser), product::kVersionKey, valueName, text);
+}
+
+bool setVersionNumberValue (bool perUser, const std::wstring& valueName, int32_t number)
+{
+    return setVersionValue (perUser, valueName, toDecimalString (number));
+}
+
+bool queryVersionValue (const std::wstring& valueName, std::wstring& result)
+{
+    return regQueryString (RegistryRoot::CurrentUser, product::kVersionKey, valueName, result)
+           || regQueryString (RegistryRoot::LocalMachine, product::kVersionKey, valueName, result);
+}
+
+bool deleteVersionValue (bool perUser, const std::wstring& valueName)
+{
+    return regDeleteValue (versionRoot (perUser), product::kVersionKey, valueName);
+}
+
+bool autostartTextNamesProduct (const std::wstring& text)
+{
+    return text.find (std::wstring (product::kProductExecutable) + product::kExecutableSuffix) != std::wstring::npos;
+}
+
+void retireLastVersion (const FinishingInputs& inputs)
+{
+    if (inputs.lastVersion == inputs.version)
+    {
+        deleteVersionValue (true, L"last");
+        deleteVersionValue (false, L"last");
+        return;
+    }
+    if (inputs.registeredInstallPath.empty() || inputs.lastVersion.empty())
+        return;
+
+    const std::wstring folder = joinPath (inputs.registeredInstallPath, inputs.lastVersion);
+    if (pathExists (folder))
+        shellDeletePath (folder);
+    setVersionValue (true, L"last", inputs.currentVersion);
+    setVersionValue (false, L"last", inputs.currentVersion);
+}
+
+void writeInstallRecords (const FinishingInputs& inputs)
+{
+    const RegistryRoot machine = RegistryRoot::LocalMachine;
+    const std::wstring uninstaller = joinPath (inputs.installPath, std::wstring (product::kUninstallExecutable) + product::kExecutableSuffix);
+    regSetString (machine, product::kUninstallKey, L"DisplayName", inputs.displayName + L" " + inputs.version);
+    regSetString (machine, product::kUninstallKey, L"UninstallString", quoted (uninstaller));
+    regSetString (machine, product::kUninstallKey, L"DisplayIcon", productExecutablePath (inputs.installPath));
+    regSetString (machine, product::kUninstallKey, L"DisplayVersion", inputs.version);
+    regSetString (machine, product::kUninstallKey, L"Publisher", inputs.companyName);
+    regSetString (machine, product::kProductKey, product::kInstallPathValue, inputs.installPath);
+    setVersionValue (true, L"current", inputs.version);
+    setVersionValue (false, L"current", inputs.version);
+    setVersionNumberValue (true, L"LastCheckTime", 0);
+    setVersionNumberValue (false, L"LastCheckTime", 0);
+}
+
+void writeAutostartEntry (const FinishingInputs& inputs)
+{
+    regSetString (RegistryRoot::CurrentUser, product::kRunKey, product::kAutostartValue,
+                  quoted (productExecutablePath (inputs.installPath)) + product::kAutostartArgument);
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+struct FinishingInputs;
+
+// The finishing steps that bring the user's shell in line with the installation. Nothing here is
+// reported: a folder the shell cannot supply skips the step, a failed link or deletion leaves
+// things as they were.
+
+// Points the user's taskbar pin of the product's browser, if there is one, at the browser of the
+// version installed now (the installer never pins the browser itself).
+void refreshTaskbarPin (const FinishingInputs& inputs);
+
+// Deletes the product's browser cache when it has grown beyond 200 MiB.
+void cleanBrowserCache();
+
+// Removes the links earlier releases made under the product word: on the desktop, the start-menu
+// folder holding one, and in the all-users startup folder.
+void removeLegacyShortcuts (const std::wstring& productWord);
+
+// The desktop link to the product: on a first install, or when the user kept the earlier one.
+void createDesktopShortcut (const FinishingInputs& inputs);
+
+// The start-menu link to the product, in the company and product folders.
+void createStartMenuShortcut (const FinishingInputs& inputs);

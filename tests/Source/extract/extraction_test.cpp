@@ -1,0 +1,333 @@
+#include "extraction.h"
+
+#include "diskoutputer.h"
+#include "entrynames.h"
+#include "entrywriter.h"
+#include "extractarchive.h"
+#include "extractiondir.h"
+#include "filesystem.h"
+#include "recordingreporter.h"
+#include "shellfolders.h"
+#include "testsupport.h"
+#include "twpath.h"
+#include "twstring.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <regex>
+#include <utility>
+#include <vector>
+
+using testsupport::join;
+using testsupport::TempDir;
+
+namespace
+{
+std::wstring fixture (const std::wstring& name)
+{
+    return join (join (testsupport::programFolder(), L"fixtures"), name);
+}
+
+std::wstring nativePath (std::wstring path)
+{
+    std::replace (path.begin(), path.end(), L'/', kTwPathSeparator);
+    return path;
+}
+
+// Records the progress reports instead of sending them to the controller; can claim that every
+// entry goes outside its folder (so none may be written before its block has proved sound).
+class RecordingOutputer : public CDiskOutputer
+{
+public:
+    explicit RecordingOutputer (const std::wstring& directory) : CDiskOutputer (directory, nullptr) {}
+    void onProgress (uint32_t index, uint32_t total) override { reports.emplace_back (index, total); }
+    bool writesOutside (const std::wstring& path) const override { return allOutside || CDiskOutputer::writesOutside (path); }
+    std::vector<std::pair<uint32_t, uint32_t>> reports;
+    bool allOutside = false;
+};
+
+bool extractFixture (const std::wstring& archive, RecordingOutputer& outputer)
+{
+    const std::string bytes = testsupport::readFile (fixture (archive));
+    MemorySeekInStream stream (reinterpret_cast<const uint8_t*> (bytes.data()), static_cast<uint32_t> (bytes.size()));
+    return extractArchive (stream, outputer);
+}
+
+// Every file below folder, as relative path -> content.
+std::vector<std::pair<std::wstring, std::string>> filesBelow (const std::wstring& folder)
+{
+    std::vector<std::pair<std::wstring, std::string>> result;
+    std::vector<std::wstring> stack { L"" };
+    while (! stack.empty())
+    {
+        const std::wstring relative = stack.back();
+        stack.pop_back();
+        const std::wstring here = relative.empty() ? folder : join (folder, relative);
+        listDirectory (here, L"*", [&] (const std::wstring& name, bool isDirectory) {
+            if (name == L"." || name == L"..")
+                return;
+            const std::wstring child = relative.empty() ? name : join (relative, name);
+            if (isDirectory)
+                stack.push_back (child);
+            else
+                result.emplace_back (child, testsupport::readFile (join (folder, child)));
+        });
+    }
+    std::sort (result.begin(), result.end());
+    return result;
+}
+} // namespace
+
+TEST (Extraction, UnpacksNestedFoldersEmptyFilesChineseNamesAndBothSolidBlocks)
+{
+    TempDir target;
+    RecordingOutputer outputer (target.path());
+    ASSERT_TRUE (extractFixture (L"tree.7z", outputer));
+
+    const auto extracted = filesBelow (target.path());
+    const auto original = filesBelow (fixture (L"tree"));
+    ASSERT_EQ (extracted.size(), 7u);
+    EXPECT_TRUE (extracted == original);
+    EXPECT_TRUE (pathExists (join (target.path(), L"\u7a7a\u76ee\u5f55"))); // an empty folder entry
+    EXPECT_TRUE (pathExists (target / nativePath (L"1.7.4/empty.bin")));
+    EXPECT_EQ (testsupport::readFile (target / nativePath (L"1.7.4/empty.bin")), "");
+}
+
+TEST (Extraction, ReportsTheIndexOfEachEntryHandled)
+{
+    TempDir target;
+    RecordingOutputer outputer (target.path());
+    ASSERT_TRUE (extractFixture (L"tree.7z", outputer));
+
+    // 7 files and 5 folders; the last report is (n - 1, n).
+    const uint32_t total = 12;
+    ASSERT_EQ (outputer.reports.size(), total);
+    for (uint32_t i = 0; i < total; ++i)
+        EXPECT_EQ (outputer.reports[i], std::make_pair (i, total));
+}
+
+TEST (Extraction, CodeBlockDecodedWhileWrittenEqualsItsSource)
+{
+    // Written as it is decoded, or held back until the block is whole: the same bytes either way,
+    // and the reports of every entry in order.
+    for (const bool outside : { false, true })
+    {
+        TempDir target;
+        RecordingOutputer outputer (target.path());
+        outputer.allOutside = outside;
+        ASSERT_TRUE (extractFixture (L"code.7z", outputer)) << outside;
+        EXPECT_TRUE (filesBelow (target.path()) == filesBelow (fixture (L"code"))) << outside;
+        ASSERT_EQ (outputer.reports.size(), 2u);
+        EXPECT_EQ (outputer.reports[1], std::make_pair (1u, 2u));
+    }
+}
+
+TEST (Extraction, BlocksOfOtherMethodsAreDecodedWhole)
+{
+    TempDir target;
+    RecordingOutputer outputer (target.path());
+    ASSERT_TRUE (extractFixture (L"tree-lzma.7z", outputer));
+    EXPECT_TRUE (filesBelow (target.path()) == filesBelow (fixture (L"tree")));
+    EXPECT_EQ (outputer.reports.size(), 12u);
+}
+
+TEST (Extraction, DamageLateInABlockFailsWithoutReportingItsEntries)
+{
+    // The damage shows only after the block's first entry has been written: no entry of the
+    // block counts as handled, and none bound outside the folder is written at all.
+    for (const bool outside : { false, true })
+    {
+        TempDir target;
+        RecordingOutputer outputer (target.path());
+        outputer.allOutside = outside;
+        EXPECT_FALSE (extractFixture (L"code-late-damage.7z", outputer)) << outside;
+        EXPECT_TRUE (outputer.reports.empty()) << outside;
+        if (outside)
+            EXPECT_TRUE (filesBelow (target.path()).empty());
+    }
+}
+
+TEST (Extraction, AnArchiveWithoutEntriesSucceedsWithoutReports)
+{
+    TempDir target;
+    RecordingOutputer outputer (target.path());
+    EXPECT_TRUE (extractFixture (L"empty.7z", outputer));
+    EXPECT_TRUE (outputer.reports.empty());
+}
+
+TEST (Extraction, DamagedTruncatedAndForeignDataFail)
+{
+    for (const wchar_t* name : { L"damaged.7z", L"truncated.7z" })
+    {
+        TempDir target;
+        RecordingOutputer outputer (target.path());
+        EXPECT_FALSE (extractFixture (name, outputer)) << toUtf8 (name);
+    }
+
+    TempDir target;
+    testsupport::RecordingReporter reporter;
+    const std::string notAnArchive = "This is not a 7z archive at all.";
+    EXPECT_FALSE (extractPayload (reinterpret_cast<const uint8_t*> (notAnArchive.data()), notAnArchive.size(), target.path(), reporter));
+    EXPECT_FALSE (extractPayload (nullptr, 0, target.path(), reporter));
+    EXPECT_TRUE (reporter.reports().empty());
+}
+
+TEST (Extraction, EntryNamesThatLeaveTheTargetFailTheExtraction)
+{
+    TempDir scratch;
+    const std::wstring target = scratch / L"target";
+    ASSERT_EQ (ensureDirectory (target), 0);
+    RecordingOutputer outputer (target);
+    EXPECT_FALSE (extractFixture (L"hostile.7z", outputer));
+    EXPECT_FALSE (pathExists (scratch / L"evil.txt"));
+
+    const struct { const wchar_t* name; bool safe; } cases[] = {
+        { L"1.7.4/locales/en-US.pak", true }, { L"a\\b.txt", true }, { L"..name", true }, { L"a..b/c", true },
+        { L"../x", false }, { L"a/../../x", false }, { L"a\\..\\x", false }, { L"..", false }, { L"/etc/passwd", false },
+        { L"\\Windows\\x", false }, { L"C:\\x", false }, { L"c:x", false }, { L"", false },
+        // Windows' device names, whatever the case, extension, trailing dots or spaces and folder.
+        { L"NUL", false }, { L"con", false }, { L"a/Aux.txt", false }, { L"COM1", false }, { L"lpt9.log", false },
+        { L"nul.", false }, { L"NUL ", false }, { L"aux .txt", false }, { L"a\\PRN\\b", false }, { L"com\u00B9", false },
+        { L"nul:", false }, { L"CONSOLE", true }, { L"nul_", true }, { L"COM10", true }, { L"lpt", true },
+        { L"xnul.txt", true }, { L"auxiliary.txt", true },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (isSafeEntryPath (c.name), c.safe) << toUtf8 (c.name);
+
+    const std::string data = "x";
+    const size_t size = data.size();
+    EXPECT_FALSE (outputer.outputEntry (L"../escaped.txt", false, reinterpret_cast<const uint8_t*> (data.data()), &size));
+    EXPECT_FALSE (pathExists (scratch / L"escaped.txt"));
+}
+
+TEST (Extraction, AppDataAndTempEntriesAreRoutedOutOfTheTarget)
+{
+    TempDir target;
+    TempDir temp;
+    testsupport::ScopedTemporaryFolder inTemp (temp.path());
+    CDiskOutputer outputer (target.path(), nullptr);
+    const std::string data = "routed";
+    const size_t size = data.size();
+    const auto* bytes = reinterpret_cast<const uint8_t*> (data.data());
+    const std::wstring unique = L"TwTest" + toDecimalString (testsupport::processId());
+    const std::wstring s (1, kTwPathSeparator);
+
+    ASSERT_TRUE (outputer.outputEntry (L"AppData" + s + unique + s + L"x.dat", false, bytes, &size));
+    ASSERT_TRUE (outputer.outputEntry (L"appdata" + s + unique + s + L"y.dat", false, bytes, &size));
+    ASSERT_TRUE (outputer.outputEntry (L"TEMP" + s + L"t.txt", false, bytes, &size));
+    ASSERT_TRUE (outputer.outputEntry (L"Other" + s + L"z.txt", false, bytes, &size));
+
+    const std::wstring appData = join (localAppDataPath(), unique);
+    EXPECT_EQ (testsupport::readFile (join (appData, L"x.dat")), "routed");
+    EXPECT_EQ (testsupport::readFile (join (appData, L"y.dat")), "routed");
+    EXPECT_EQ (testsupport::readFile (temp / L"t.txt"), "routed");
+    EXPECT_EQ (testsupport::readFile (join (target / L"Other", L"z.txt")), "routed");
+    shellDeletePath (appData);
+
+    // Where no TEMP variable is set (Linux has no such convention), TEMP entries still go to the
+    // temporary folder, never to the root of the file system.
+    testsupport::ScopedEnvironment noTemp ("TEMP", L"");
+    ASSERT_TRUE (outputer.outputEntry (L"TEMP" + s + unique + L".txt", false, bytes, &size));
+    EXPECT_EQ (testsupport::readFile (temp / (unique + L".txt")), "routed");
+    EXPECT_FALSE (pathExists (join (L"", unique + L".txt")));
+}
+
+TEST (Extraction, AFileInUseIsMovedToOldAndReplaced)
+{
+    TempDir target;
+    const std::wstring running = target / (L"running" + testsupport::executableSuffix());
+    ASSERT_TRUE (testsupport::copyFile (testsupport::helperProgram (L"args_probe"), running));
+    ASSERT_TRUE (testsupport::writeFile (running + L".old", "older"));
+
+    // The program runs until its report file appears; it cannot be written over meanwhile.
+    const std::wstring started = target / L"started.txt";
+    testsupport::setEnvironment ("TW_PROBE_OUT", started);
+    testsupport::setEnvironment ("TW_PROBE_SLEEP_MS", L"4000");
+    auto runner = testsupport::startProcess (running);
+    ASSERT_TRUE (testsupport::waitForFile (started, 20000));
+
+    const std::string replacement = "new content";
+    const size_t size = replacement.size();
+    EXPECT_TRUE (writeEntryFile (false, reinterpret_cast<const uint8_t*> (replacement.data()), &size, running));
+    EXPECT_EQ (testsupport::readFile (running), replacement);
+    EXPECT_EQ (testsupport::readFile (running + L".old"), testsupport::readFile (testsupport::helperProgram (L"args_probe")));
+    testsupport::waitForProcess (runner);
+}
+
+TEST (Extraction, ExtractionDirectoryIsNamedAfterTimeAndARandomNumber)
+{
+    const std::wstring directory = createExtractDir (L"Tarnwick");
+    EXPECT_TRUE (pathExists (directory));
+
+    const std::wstring prefix = tempFolderPath() + L"Install-Tarnwick" + kTwPathSeparator + L"Install";
+    ASSERT_EQ (directory.compare (0, prefix.size(), prefix), 0) << toUtf8 (directory);
+    const std::string leaf = toUtf8 (directory.substr (prefix.size()));
+    EXPECT_TRUE (std::regex_match (leaf, std::regex ("[0-9]+0x[0-9a-f]{4}"))) << leaf;
+
+    shellDeletePath (directory);
+}
+
+TEST (Extraction, MemoryStreamRefusesToReadPastItsEnd)
+{
+    const uint8_t bytes[4] = { 1, 2, 3, 4 };
+    MemorySeekInStream stream (bytes, 4);
+    uint8_t buffer[4] = {};
+    size_t size = 3;
+    EXPECT_EQ (stream.vt.Read (&stream.vt, buffer, &size), SZ_OK);
+    EXPECT_EQ (buffer[2], 3);
+    size = 2;
+    EXPECT_EQ (stream.vt.Read (&stream.vt, buffer, &size), SZ_ERROR_ARCHIVE);
+    EXPECT_EQ (size, 2u);
+    EXPECT_EQ (stream.pos, 3u);
+
+    Int64 offset = 0;
+    EXPECT_EQ (stream.vt.Seek (&stream.vt, &offset, SZ_SEEK_END), SZ_OK);
+    EXPECT_EQ (offset, 4);
+    offset = -2;
+    EXPECT_EQ (stream.vt.Seek (&stream.vt, &offset, SZ_SEEK_CUR), SZ_OK);
+    EXPECT_EQ (offset, 2);
+}
+
+// The fuzz target's corpus (archives of every method the packer offers: LZMA2 with and without
+// the x86 filters, BCJ2, Delta, LZMA, Copy, unsolid, empty) extracts in this build too; its
+// kept findings fail or succeed without crashing and write nothing beside the target.
+TEST (Extraction, FuzzCorpusExtractsAndFindingsStayInside)
+{
+    for (const wchar_t* kind : { L"corpus", L"regressions" })
+    {
+        const std::wstring folder = join (fixture (L"fuzz"), kind);
+        std::vector<std::wstring> cases;
+        listDirectory (folder, L"*", [&] (const std::wstring& name, bool isDirectory) {
+            if (! isDirectory)
+                cases.push_back (name);
+        });
+        if (std::wstring (kind) == L"corpus")
+            ASSERT_GE (cases.size(), 8u);
+
+        for (const auto& name : cases)
+        {
+            TempDir scratch;
+            const std::wstring target = scratch / L"target";
+            ASSERT_EQ (ensureDirectory (target), 0);
+            ASSERT_EQ (ensureDirectory (scratch / L"temp"), 0);
+            testsupport::ScopedTemporaryFolder inTemp (scratch / L"temp");
+            RecordingOutputer outputer (target);
+            const std::string bytes = testsupport::readFile (join (folder, name));
+            MemorySeekInStream stream (reinterpret_cast<const uint8_t*> (bytes.data()), static_cast<uint32_t> (bytes.size()));
+            const bool extracted = extractArchive (stream, outputer);
+
+            if (std::wstring (kind) == L"corpus")
+            {
+                EXPECT_TRUE (extracted) << toUtf8 (name);
+                EXPECT_EQ (outputer.reports.empty(), name == L"empty.7z") << toUtf8 (name);
+            }
+            std::vector<std::wstring> beside;
+            listDirectory (scratch.path(), L"*", [&] (const std::wstring& entry, bool) {
+                if (entry != L"." && entry != L".." && entry != L"target" && entry != L"temp")
+                    beside.push_back (entry);
+            });
+            EXPECT_TRUE (beside.empty()) << toUtf8 (name) << " wrote " << toUtf8 (beside.front());
+        }
+    }
+    shellDeletePath (join (localAppDataPath(), L"TwFuzzSeed"));
+}

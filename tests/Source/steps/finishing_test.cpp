@@ -1,0 +1,343 @@
+#include "finishing.h"
+
+#include "filesystem.h"
+#include "finishinginputs.h"
+#include "installdircheck.h"
+#include "installsettings.h"
+#include "productfacts.h"
+#include "records.h"
+#include "registryrecords.h"
+#include "shellfolders.h"
+#include "shelllink.h"
+#include "shortcuts.h"
+#include "testsupport.h"
+#include "twfile.h"
+#include "twpath.h"
+#include "twstring.h"
+#include "twversion.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+
+using testsupport::join;
+using testsupport::LinkFields;
+using testsupport::TempDir;
+
+namespace
+{
+const std::wstring kExe = testsupport::executableSuffix();
+
+std::wstring recorded (RegistryRoot root, const std::wstring& key, const std::wstring& name)
+{
+    testsupport::RawValue value;
+    if (! testsupport::readRawValue (root, key, name, value))
+        return L"<missing>";
+    return value.type == 1 ? value.text : L"<not a string>";
+}
+
+void expectVersionRecords (const std::wstring& current, const std::wstring& last)
+{
+    for (const RegistryRoot root : { RegistryRoot::CurrentUser, RegistryRoot::LocalMachine })
+    {
+        const char* where = root == RegistryRoot::CurrentUser ? "per user" : "machine-wide";
+        EXPECT_EQ (recorded (root, product::kVersionKey, L"current"), current) << where;
+        EXPECT_EQ (recorded (root, product::kVersionKey, L"last"), last) << where;
+        EXPECT_EQ (recorded (root, product::kVersionKey, L"LastCheckTime"), L"0") << where;
+    }
+}
+
+void seedVersionRecords (const std::wstring& current, const std::wstring& last, const std::wstring& installPath)
+{
+    for (const bool perUser : { true, false })
+    {
+        setVersionValue (perUser, L"current", current);
+        setVersionValue (perUser, L"last", last);
+    }
+    regSetString (RegistryRoot::LocalMachine, product::kProductKey, L"InstallPath", installPath);
+}
+
+std::wstring folderOf (bool (*folder) (std::wstring&))
+{
+    std::wstring path;
+    EXPECT_TRUE (folder (path));
+    return path;
+}
+
+std::wstring linkIn (const std::wstring& folder, const std::wstring& word)
+{
+    return join (folder, word + kShortcutSuffix);
+}
+
+std::wstring startMenuFolder()
+{
+    return join (join (folderOf (programsFolder), L"Brannock"), L"Tarnwick");
+}
+
+std::wstring taskbarPin()
+{
+    std::wstring pin = folderOf (roamingDataFolder);
+    for (const wchar_t* name : { L"Microsoft", L"Internet Explorer", L"Quick Launch", L"User Pinned", L"TaskBar" })
+        pin = join (pin, name);
+    return join (pin, std::wstring (L"TarnwickBrowser") + kShortcutSuffix);
+}
+
+void makeLink (const std::wstring& linkPath, const std::wstring& target)
+{
+    ensureDirectory (removeFileSpec (linkPath));
+    ASSERT_GE (createShortcut (target, L"", linkPath, L"Varnholt", removeFileSpec (target), target), 0) << toUtf8 (linkPath);
+}
+
+void expectProductLink (const std::wstring& linkPath, const std::wstring& installPath)
+{
+    LinkFields fields;
+    ASSERT_TRUE (testsupport::readLink (linkPath, fields)) << toUtf8 (linkPath);
+    EXPECT_EQ (fields.target, join (installPath, L"tarnwick" + kExe));
+    EXPECT_EQ (fields.arguments, L"");
+    EXPECT_EQ (fields.description, L"Varnholt");
+    EXPECT_EQ (fields.workingDirectory, installPath);
+    EXPECT_EQ (fields.iconPath, join (installPath, L"tarnwick" + kExe));
+}
+
+bool plantFile (const std::wstring& path)
+{
+    ensureDirectory (removeFileSpec (path));
+    return testsupport::writeFile (path, "runtime");
+}
+
+std::vector<std::wstring> namesIn (const std::wstring& folder)
+{
+    std::vector<std::wstring> names;
+    listDirectory (folder, L"*", [&names] (const std::wstring& name, bool) {
+        if (name != L"." && name != L"..")
+            names.push_back (name);
+    });
+    std::sort (names.begin(), names.end());
+    return names;
+}
+
+// Version 1.7.4 being installed into a fresh folder, on a machine without records: the finishing
+// steps read what the records say, as the controller hands it to them.
+class Finishing : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        testsupport::clearInstallState();
+#if ! defined(_WIN32)
+        ensureDirectory (utf8ToWide (std::getenv ("HOME")) + L"/Desktop");
+        ensureDirectory (folderOf (commonStartupFolder));
+#endif
+        InstallSettings::setVersion ({ 1, 7, 4 });
+        InstallSettings::setAutostart (true);
+        install = join (base.path(), L"Brannock") + kTwPathSeparator + L"Tarnwick";
+        ensureDirectory (install);
+    }
+
+    void TearDown() override { testsupport::clearInstallState(); }
+
+    std::wstring exe() const { return join (install, L"tarnwick" + kExe); }
+
+    FinishingInputs inputs() const
+    {
+        const RecordedInstallation recorded = readRecordedInstallation();
+        FinishingInputs inputs;
+        inputs.installPath = install;
+        inputs.version = L"1.7.4";
+        inputs.companyName = L"Brannock";
+        inputs.productName = L"Tarnwick";
+        inputs.displayName = L"Varnholt";
+        inputs.registeredInstallPath = recorded.installPath;
+        inputs.lastVersion = recorded.lastVersion;
+        inputs.currentVersion = recorded.currentVersion;
+        return inputs;
+    }
+
+    void finish() const { finishInstallation (inputs(), InstallSettings::getAutostart()); }
+
+    static std::wstring chosenDir() { return chooseInstallDir (readRecordedInstallation().installPath, L"Brannock", L"Tarnwick"); }
+
+    TempDir base;
+    std::wstring install;
+};
+} // namespace
+
+TEST_F (Finishing, AFirstInstallationRecordsItselfAndMakesBothLinks)
+{
+    const RecordedInstallation none = readRecordedInstallation();
+    EXPECT_EQ (none.lastVersion, L"0.0.0");
+    EXPECT_EQ (none.currentVersion, L"0.0.0");
+    EXPECT_EQ (none.installPath, L"");
+    EXPECT_EQ (chosenDir(), join (join (programFilesPath(), L"Brannock"), L"Tarnwick"));
+
+    finish();
+
+    expectVersionRecords (L"1.7.4", L"<missing>");
+    const RegistryRoot machine = RegistryRoot::LocalMachine;
+    EXPECT_EQ (recorded (machine, product::kUninstallKey, L"DisplayName"), L"Varnholt 1.7.4");
+    EXPECT_EQ (recorded (machine, product::kUninstallKey, L"UninstallString"), L"\"" + join (install, L"uninstall" + kExe) + L"\"");
+    EXPECT_EQ (recorded (machine, product::kUninstallKey, L"DisplayIcon"), exe());
+    EXPECT_EQ (recorded (machine, product::kUninstallKey, L"DisplayVersion"), L"1.7.4");
+    EXPECT_EQ (recorded (machine, product::kUninstallKey, L"Publisher"), L"Brannock");
+    EXPECT_EQ (recorded (machine, product::kProductKey, L"InstallPath"), install);
+    EXPECT_EQ (recorded (RegistryRoot::CurrentUser, product::kRunKey, L"Tarnwick"), L"\"" + exe() + L"\" -auto");
+    EXPECT_EQ (recorded (RegistryRoot::CurrentUser, product::kUninstallKey, L"DisplayName"), L"<missing>") << "the uninstall entry is the machine's";
+
+    expectProductLink (linkIn (folderOf (desktopFolder), L"Varnholt"), install);
+    expectProductLink (linkIn (startMenuFolder(), L"Varnholt"), install);
+    EXPECT_FALSE (pathExists (taskbarPin())) << "the installer never pins the browser itself";
+
+    // The next start reads what this one recorded.
+    const RecordedInstallation next = readRecordedInstallation();
+    EXPECT_EQ (next.currentVersion, L"1.7.4");
+    EXPECT_EQ (next.lastVersion, L"0.0.0");
+    EXPECT_EQ (next.installPath, install);
+    EXPECT_EQ (chosenDir(), install);
+}
+
+TEST_F (Finishing, AnUpdateRetiresTheLastVersionAndKeepsTheUsersChoices)
+{
+    // Installed 1.7.3 after 1.7.2; the user deleted the desktop link, pinned the browser, and
+    // switched autostart off, leaving an older entry; an older installer left its own links.
+    seedVersionRecords (L"1.7.3", L"1.7.2", install);
+    for (const wchar_t* version : { L"1.7.2", L"1.7.3" })
+        ASSERT_TRUE (plantFile (join (join (install, version), L"libcef.dll")));
+    const std::wstring oldEntry = L"\"" + join (join (base.path(), L"old"), L"tarnwick" + kExe) + L"\" -auto";
+    regSetString (RegistryRoot::CurrentUser, product::kRunKey, product::kAutostartValue, oldEntry);
+    InstallSettings::setAutostart (false);
+    makeLink (taskbarPin(), join (join (install, L"1.7.3"), std::wstring (product::kBrowserExecutableName)));
+    makeLink (linkIn (startMenuFolder(), L"Tarnwick"), exe());
+    ASSERT_TRUE (testsupport::writeFile (join (startMenuFolder(), L"readme.txt"), "old"));
+    makeLink (linkIn (folderOf (desktopFolder), L"Tarnwick"), exe());
+    makeLink (linkIn (folderOf (commonStartupFolder), L"Tarnwick"), exe());
+
+    const RecordedInstallation earlier = readRecordedInstallation();
+    EXPECT_EQ (earlier.lastVersion, L"1.7.2");
+    EXPECT_EQ (earlier.currentVersion, L"1.7.3");
+    EXPECT_EQ (chosenDir(), install);
+    finish();
+
+    EXPECT_FALSE (pathExists (join (install, L"1.7.2"))) << "the retired version folder is deleted";
+    EXPECT_TRUE (pathExists (join (join (install, L"1.7.3"), L"libcef.dll")));
+    expectVersionRecords (L"1.7.4", L"1.7.3");
+    EXPECT_EQ (recorded (RegistryRoot::CurrentUser, product::kRunKey, L"Tarnwick"), oldEntry) << "autostart off leaves the entry";
+
+    EXPECT_FALSE (pathExists (linkIn (folderOf (desktopFolder), L"Varnholt"))) << "the user deleted it";
+    EXPECT_FALSE (pathExists (linkIn (folderOf (desktopFolder), L"Tarnwick")));
+    EXPECT_FALSE (pathExists (linkIn (folderOf (commonStartupFolder), L"Tarnwick")));
+    EXPECT_EQ (namesIn (startMenuFolder()), std::vector<std::wstring> { L"Varnholt" + std::wstring (kShortcutSuffix) })
+        << "the old folder went and came back with only the new link";
+    expectProductLink (linkIn (startMenuFolder(), L"Varnholt"), install);
+
+    LinkFields pin;
+    ASSERT_TRUE (testsupport::readLink (taskbarPin(), pin));
+    const std::wstring versionFolder = join (install, L"1.7.4");
+    EXPECT_EQ (pin.target, join (versionFolder, product::kBrowserExecutableName));
+    EXPECT_EQ (pin.workingDirectory, versionFolder);
+    EXPECT_EQ (pin.description, L"Varnholt");
+    EXPECT_EQ (pin.iconPath, pin.target);
+}
+
+TEST_F (Finishing, ReinstallingTheSameVersionDropsTheLastRecordAndKeepsTheDesktopLink)
+{
+    seedVersionRecords (L"1.7.4", L"1.7.4", install);
+    ASSERT_TRUE (plantFile (join (join (install, L"1.7.4"), L"libcef.dll")));
+    // The kept desktop link pointed at an earlier place; it is rewritten for this one.
+    makeLink (linkIn (folderOf (desktopFolder), L"Varnholt"), join (join (base.path(), L"earlier"), L"tarnwick" + kExe));
+
+    EXPECT_EQ (chosenDir(), install);
+    finish();
+
+    expectVersionRecords (L"1.7.4", L"<missing>");
+    EXPECT_TRUE (pathExists (join (join (install, L"1.7.4"), L"libcef.dll"))) << "no folder is deleted";
+    expectProductLink (linkIn (folderOf (desktopFolder), L"Varnholt"), install);
+}
+
+TEST_F (Finishing, RecordedVersionsAreReadPerUserThenMachineWide)
+{
+    const struct
+    {
+        std::vector<std::pair<std::wstring, std::wstring>> perUser, machine; // name, value
+        const wchar_t* last;
+        const wchar_t* current;
+    } cases[] = {
+        { {}, { { L"current", L"1.7.3" }, { L"last", L"1.7.2" } }, L"1.7.2", L"1.7.3" },    // only the machine's key
+        { { { L"current", L"1.7.4" } }, { { L"current", L"1.7.3" }, { L"last", L"1.7.2" } }, L"1.7.2", L"1.7.4" },
+        { { { L"last", L"1.7.2" } }, {}, L"1.7.2", L"0.0.0" },                             // "current" missing
+        { { { L"current", L"1.x.3" }, { L"last", L"1.7" } }, {}, L"0.0.0", L"0.0.0" },    // malformed
+    };
+    for (const auto& c : cases)
+    {
+        testsupport::clearRegistryRecords();
+        for (const auto& [name, value] : c.perUser)
+            setVersionValue (true, name, value);
+        for (const auto& [name, value] : c.machine)
+            setVersionValue (false, name, value);
+        const RecordedInstallation recorded = readRecordedInstallation();
+        EXPECT_EQ (recorded.lastVersion, c.last);
+        EXPECT_EQ (recorded.currentVersion, c.current);
+    }
+
+    // A recorded directory is taken as it is, even when it no longer exists.
+    const std::wstring gone = join (base.path(), L"gone");
+    regSetString (RegistryRoot::LocalMachine, product::kProductKey, L"InstallPath", gone);
+    EXPECT_EQ (readRecordedInstallation().installPath, gone);
+    EXPECT_EQ (chosenDir(), gone);
+}
+
+TEST_F (Finishing, AutostartIsPresetFromTheRunEntry)
+{
+    const std::wstring product = L"\"" + exe() + L"\" -auto";
+    std::wstring upper = L"tarnwick" + kExe;
+    std::transform (upper.begin(), upper.end(), upper.begin(), ::towupper);
+    const struct
+    {
+        bool update;
+        bool recorded; // an earlier installation's "current"
+        std::wstring entry;
+        bool initial;
+        bool expected;
+    } cases[] = {
+        { false, false, product, false, false }, // first interactive install: the initial value stays
+        { false, false, L"", true, true },
+        { false, true, product, false, true },
+        { false, true, L"", true, false },                                       // no entry
+        { false, true, L"\"" + join (base.path(), L"other" + kExe) + L"\"", true, false }, // another program
+        { false, true, L"\"" + join (install, upper) + L"\"", true, false },     // the search is case-sensitive
+        { true, false, product, false, true },                                   // update mode always reads it
+        { true, false, L"", true, false },
+    };
+    for (const auto& c : cases)
+    {
+        testsupport::clearRegistryRecords();
+        if (c.recorded)
+            setVersionValue (false, L"current", L"1.7.3");
+        if (! c.entry.empty())
+            regSetString (RegistryRoot::CurrentUser, product::kRunKey, product::kAutostartValue, c.entry);
+        EXPECT_EQ (autostartAtStart (c.update, c.initial), c.expected) << c.update << c.recorded << " " << toUtf8 (c.entry);
+    }
+}
+
+TEST_F (Finishing, TheBrowserCacheGoesOnlyAboveTwoHundredMebibytes)
+{
+    const std::wstring cache = join (userDataPath(), L"qcefcache");
+    const struct { int64_t first, second; bool kept; } cases[] = {
+        { 209715200, 0, true },
+        { 209715201, 0, false },
+        { 209715000, 200, true },  // sizes add up across folders
+        { 209715000, 201, false },
+    };
+    for (const auto& c : cases)
+    {
+        shellDeletePath (cache);
+        ensureDirectory (join (cache, L"Cache"));
+        // Sparse files: the size counts, not the blocks.
+        for (const auto& [path, size] : { std::make_pair (join (cache, L"data_1"), c.first), std::make_pair (join (join (cache, L"Cache"), L"index"), c.second) })
+        {
+            TwFile file (path);
+            ASSERT_TRUE (file.open (TwFile::kWrite) && file.setLength (size));
+        }
+        cleanBrowserCache();
+        EXPECT_EQ (pathExists (cache), c.kept) << c.first << " + " << c.second;
+    }
+    shellDeletePath (cache);
+}

@@ -1,0 +1,115 @@
+#include "installdircheck.h"
+
+#include "filesystem.h"
+#include "shellfolders.h"
+#include "testsupport.h"
+#include "twpath.h"
+#include "twstring.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+
+#if ! defined(_WIN32)
+#include <sys/mount.h>
+#include <unistd.h>
+#endif
+
+using testsupport::TempDir;
+
+namespace
+{
+// Writes a Windows-style path with this platform's separators.
+std::wstring native (std::wstring path)
+{
+    std::replace (path.begin(), path.end(), L'\\', kTwPathSeparator);
+    return path;
+}
+} // namespace
+
+TEST (InstallDirCheck, CompletionRule)
+{
+    const struct { const wchar_t* given; const wchar_t* completed; } cases[] = {
+        { L"D:\\Games", L"D:\\Games\\Brannock\\Tarnwick" },
+        { L"D:\\Games\\Brannock", L"D:\\Games\\Brannock\\Tarnwick" },
+        { L"d:\\games\\brannock\\tarnwick\\", L"d:\\games\\brannock\\tarnwick" },
+        { L"D:\\MyBrannock", L"D:\\MyBrannock\\Tarnwick" },
+        { L"D:\\", L"D:\\Brannock\\Tarnwick" },
+        { L"D:\\Apps\\tarnwick", L"D:\\Apps\\tarnwick\\Brannock\\Tarnwick" },
+        { L"D:\\a\\\\\\b", L"D:\\a\\\\b\\Brannock\\Tarnwick" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (completeInstallDir (native (c.given), L"Brannock", L"Tarnwick"), native (c.completed)) << toUtf8 (c.given);
+
+    // The other platform's separator counts as ours, and doubled separators are merged.
+    const std::wstring foreign = kTwPathSeparator == L'\\' ? L"D:/Games//Tools" : L"/data\\Games\\\\Tools";
+    const std::wstring expected = kTwPathSeparator == L'\\' ? L"D:\\Games\\Tools\\Brannock\\Tarnwick" : L"/data/Games/Tools/Brannock/Tarnwick";
+    EXPECT_EQ (completeInstallDir (foreign, L"Brannock", L"Tarnwick"), expected);
+}
+
+namespace
+{
+InstallDirCheck check (const std::wstring& path, std::wstring& installPath)
+{
+    return checkInstallDir (path, L"Brannock", L"Tarnwick", installPath);
+}
+} // namespace
+
+TEST (InstallDirCheck, AcceptsAndCreatesTheCompletedDirectory)
+{
+    TempDir scratch;
+    const std::wstring games = scratch / L"Games";
+
+    std::wstring installPath;
+    EXPECT_EQ (check (games, installPath), InstallDirCheck::Accepted);
+    const std::wstring completed = testsupport::join (testsupport::join (games, L"Brannock"), L"Tarnwick");
+    EXPECT_TRUE (pathExists (completed));
+    EXPECT_EQ (installPath, completed);
+
+    // Given with a trailing separator and already complete: taken as it is.
+    installPath.clear();
+    EXPECT_EQ (check (completed + kTwPathSeparator, installPath), InstallDirCheck::Accepted);
+    EXPECT_EQ (installPath, completed);
+}
+
+TEST (InstallDirCheck, BeforeTheUserChoosesTheRecordedDirectoryOrTheProgramsFolderIsTaken)
+{
+    // A recorded directory is taken as it is, even when it no longer exists.
+    const std::wstring gone = testsupport::join (testsupport::join (L"nowhere", L"gone"), L"Tarnwick");
+    EXPECT_EQ (chooseInstallDir (gone, L"Brannock", L"Tarnwick"), gone);
+    EXPECT_EQ (chooseInstallDir (L"", L"Brannock", L"Tarnwick"), testsupport::join (testsupport::join (programFilesPath(), L"Brannock"), L"Tarnwick"));
+}
+
+TEST (InstallDirCheck, RefusesUnusablePaths)
+{
+    std::wstring installPath = L"unchanged";
+    const std::wstring invalid = testsupport::unusableFolderPath();
+    EXPECT_EQ (check (invalid, installPath), InstallDirCheck::Invalid);
+    EXPECT_EQ (installPath, L"unchanged");
+}
+
+#if ! defined(_WIN32)
+TEST (InstallDirCheck, RequiresTwoHundredMebibytesFreeOnTheGivenVolume)
+{
+    // Real volumes of known size: small memory file systems, which only root may mount.
+    if (geteuid() != 0)
+        GTEST_SKIP() << "mounting a volume needs root";
+
+    const struct { const char* size; InstallDirCheck expected; } cases[] = {
+        { "150m", InstallDirCheck::NoSpace },
+        { "260m", InstallDirCheck::Accepted },
+    };
+    for (const auto& c : cases)
+    {
+        TempDir volume;
+        const std::string options = std::string ("size=") + c.size;
+        if (mount ("tw-test", toUtf8 (volume.path()).c_str(), "tmpfs", 0, options.c_str()) != 0)
+            GTEST_SKIP() << "tmpfs cannot be mounted here";
+        const std::wstring chosen = volume / L"Games";
+        std::wstring installPath;
+        EXPECT_EQ (check (chosen, installPath), c.expected) << c.size;
+        // The given directory is made before the check and stays even when refused.
+        EXPECT_TRUE (pathExists (chosen));
+        umount2 (toUtf8 (volume.path()).c_str(), MNT_DETACH);
+    }
+}
+#endif
