@@ -32,18 +32,6 @@ enum class InstallStage : int32_t
     Failed = 5,
 };
 
-// The reports of the install jobs, as the controller receives them.
-enum class InstallReport
-{
-    ExtractionStarted,
-    ExtractionProgress,
-    ExtractionFailed,
-    DeploymentStarted,
-    DeploymentProgress,
-    DeploymentFailed,
-    DeploymentFinished,
-};
-
 // The install controller: reads what an earlier installation recorded, chooses the install
 // directory, owns the main window and the install worker, runs the interactive or the unattended
 // update flow, turns the jobs' reports into view changes on the message thread, runs the finishing

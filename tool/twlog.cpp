@@ -153,7 +153,7 @@ std::wstring TwLog::logFilePath()
     if (dot != std::wstring::npos && dot > 0)
         name.erase (dot);
 
-    return userDataPath() + kTwPathSeparator + L"log" + kTwPathSeparator + name + L".log";
+    return joinPath (joinPath (userDataPath(), L"log"), name + L".log");
 }
 
 TwLog::TwLog() : path_ (logFilePath()), file_ (path_)

@@ -3,6 +3,18 @@
 #include <cstdint>
 #include <string>
 
+// The reports of the install jobs, one per operation of IInstallReporter.
+enum class InstallReport
+{
+    ExtractionStarted,
+    ExtractionProgress,
+    ExtractionFailed,
+    DeploymentStarted,
+    DeploymentProgress,
+    DeploymentFailed,
+    DeploymentFinished,
+};
+
 // What the install jobs report, and the one thing they ask: where to install. The controller is
 // the implementation in the installer (it turns each report into a view change on the message
 // thread); tests, benchmarks and the fuzz target record the reports instead. The jobs call it on

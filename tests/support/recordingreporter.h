@@ -14,17 +14,7 @@ class TwThread;
 
 namespace testsupport
 {
-// The reports the install jobs make, in the order made.
-enum class Report
-{
-    ExtractionStarted,
-    ExtractionProgress,
-    ExtractionFailed,
-    DeploymentStarted,
-    DeploymentProgress,
-    DeploymentFailed,
-    DeploymentFinished,
-};
+using Report = InstallReport;
 
 struct Recorded
 {

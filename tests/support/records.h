@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // What an installation leaves in the registry and the shell, read and written by the tests
 // directly through the platform (the Windows registry and shell link object; on Linux the
@@ -16,9 +17,26 @@ void clearInstallState();
 // Only the registry part of it.
 void clearRegistryRecords();
 
+// Makes the shell folders a session may lack, which the installer fills but never creates: on
+// Linux the desktop (~/Desktop) and the all-users startup folder; Windows always has them.
+void prepareShellFolders();
+
+// Install folders below base with blanks and, as far as the platform's links can hold them, the
+// characters a launcher's command line would otherwise interpret (Wine keeps a link's target in
+// the ANSI code page, so there the names stay within it).
+std::vector<std::wstring> unusualInstallFolders (const std::wstring& base);
+
 // Writes a value of any registry type (1 string, 3 binary, 4 32-bit number) with the given
 // bytes (UTF-16 text with its zero for strings on Windows, UTF-8 on Linux).
 bool writeRawValue (RegistryRoot root, const std::wstring& key, const std::wstring& name, uint32_t type, const std::string& bytes);
+
+// A string value's bytes as the platform stores them: UTF-16 with or without its terminating zero
+// on Windows, UTF-8 (never terminated) on Linux.
+std::string storedStringBytes (const std::wstring& text, bool withZero);
+
+// The bytes of a string value of 'd's, stored without its zero, that fills the query buffer
+// exactly (512 UTF-16 units on Windows; 511 characters on Linux, one being kept for the zero).
+std::string bufferFillingStringBytes();
 
 // Reads a value: its type and, for strings, its text and the stored byte count as Windows counts
 // it (UTF-16 units with the zero, times 2). False if there is no such value.

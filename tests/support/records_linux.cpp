@@ -1,5 +1,6 @@
 #include "records.h"
 
+#include "twpath.h"
 #include "twstring.h"
 #include "twuserfolders.h"
 
@@ -69,6 +70,27 @@ void clearRegistryRecords()
     }
     for (const RegistryRoot root : { RegistryRoot::CurrentUser, RegistryRoot::LocalMachine })
         std::remove (databasePath (root).c_str());
+}
+
+void prepareShellFolders()
+{
+    ensureDirectory (twHomeFolder() + L"/Desktop");
+    ensureDirectory (twSystemFolder (L"/etc/xdg/autostart"));
+}
+
+std::vector<std::wstring> unusualInstallFolders (const std::wstring& base)
+{
+    return { base + L"/Brannock/Tarnwick", base + L"/My Games/安装 \"$HOME\" `id` 100% \\x" };
+}
+
+std::string storedStringBytes (const std::wstring& text, bool)
+{
+    return toUtf8 (text);
+}
+
+std::string bufferFillingStringBytes()
+{
+    return std::string (kRegistryQueryBufferBytes / 2 - 1, 'd');
 }
 
 bool writeRawValue (RegistryRoot root, const std::wstring& key, const std::wstring& name, uint32_t type, const std::string& bytes)

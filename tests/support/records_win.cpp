@@ -29,6 +29,28 @@ void clearRegistryRecords()
     RegDeleteKeyValueW (HKEY_CURRENT_USER, product::kRunKey, product::kAutostartValue);
 }
 
+void prepareShellFolders() {}
+
+std::vector<std::wstring> unusualInstallFolders (const std::wstring& base)
+{
+    return { base + L"\\Brannock\\Tarnwick", base + L"\\My Games\\Tarnwick (x86)" };
+}
+
+std::string storedStringBytes (const std::wstring& text, bool withZero)
+{
+    std::string bytes;
+    for (const wchar_t c : text)
+        bytes += { static_cast<char> (c & 0xFF), static_cast<char> ((c >> 8) & 0xFF) };
+    if (withZero)
+        bytes += std::string (2, '\0');
+    return bytes;
+}
+
+std::string bufferFillingStringBytes()
+{
+    return storedStringBytes (std::wstring (kRegistryQueryBufferBytes / 2, L'd'), false);
+}
+
 bool writeRawValue (RegistryRoot root, const std::wstring& key, const std::wstring& name, uint32_t type, const std::string& bytes)
 {
     return RegSetKeyValueW (rootKey (root), key.c_str(), name.c_str(), type, bytes.data(), static_cast<DWORD> (bytes.size())) == ERROR_SUCCESS;

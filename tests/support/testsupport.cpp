@@ -10,7 +10,7 @@ namespace testsupport
 {
 std::wstring join (const std::wstring& folder, const std::wstring& name)
 {
-    return folder + kTwPathSeparator + name;
+    return joinPath (folder, name);
 }
 
 std::wstring TempDir::operator/ (const std::wstring& relative) const

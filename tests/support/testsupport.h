@@ -81,11 +81,27 @@ std::wstring refusedFolderPath();
 // taken; Windows: a name with a character Windows forbids).
 std::wstring unusableFolderPath();
 
+// The installer's per-user data folder (local application data + "Brannock\Pluvex") for this
+// program and those it starts: on Linux moved into the scratch folder (through XDG_DATA_HOME,
+// which children inherit), so it is private to the test; on Windows the test prefix's own, which
+// every test shares.
+struct UserDataFolder
+{
+    std::wstring path;
+    bool privateToTest;
+};
+UserDataFolder userDataFolderIn (const std::wstring& scratch);
+
 // The folder of the running test program; helper programs are built beside it.
 std::wstring programFolder();
 // A helper program's full path: programFolder() + name + the platform's executable suffix.
 std::wstring helperProgram (const std::wstring& name);
 std::wstring executableSuffix();
+
+// What args_probe reports as its command line when launchProcess starts it with this argument
+// text: on Windows the command line itself (the quoted path, a blank, the text); on Linux the path
+// and the arguments the text splits into (given here), joined by "|".
+std::string probeCommandLine (const std::wstring& program, const std::wstring& argumentText, const std::vector<std::wstring>& split);
 
 // Runs a program and waits for it; returns its exit code, or -1 if it could not be started.
 // Arguments are passed as a command line (quoted with double quotes where needed).

@@ -1,5 +1,6 @@
 #include "testsupport.h"
 
+#include "twpath.h"
 #include "twstring.h"
 
 #include <atomic>
@@ -136,5 +137,21 @@ std::wstring refusedFolderPath()
 std::wstring unusableFolderPath()
 {
     return L"relative/folder";
+}
+
+std::string probeCommandLine (const std::wstring& program, const std::wstring&, const std::vector<std::wstring>& split)
+{
+    std::string line = toUtf8 (program);
+    for (const std::wstring& argument : split)
+        line += "|" + toUtf8 (argument);
+    return line;
+}
+
+UserDataFolder userDataFolderIn (const std::wstring& scratch)
+{
+    const std::wstring dataHome = join (scratch, L"data");
+    ensureDirectory (dataHome);
+    setEnvironment ("XDG_DATA_HOME", dataHome);
+    return { join (join (dataHome, L"Brannock"), L"Pluvex"), true };
 }
 } // namespace testsupport

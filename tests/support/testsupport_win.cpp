@@ -128,4 +128,14 @@ std::wstring unusableFolderPath()
 {
     return L"C:\\bad*name";
 }
+
+std::string probeCommandLine (const std::wstring& program, const std::wstring& argumentText, const std::vector<std::wstring>&)
+{
+    return "\"" + toUtf8 (program) + "\" " + toUtf8 (argumentText);
+}
+
+UserDataFolder userDataFolderIn (const std::wstring&)
+{
+    return { userDataPath(), false };
+}
 } // namespace testsupport

@@ -16,6 +16,8 @@
 // with pad > 0, a blank and pad copies of the thread's letter ('a' + thread % 26).
 #include "twlog.h"
 
+#include "testsupport.h"
+
 #include "twstring.h"
 
 #include <algorithm>
@@ -70,18 +72,7 @@ void onThreads (int count, const Body& body)
 // The first bytes of the log, read by path.
 std::string logHead()
 {
-    const std::wstring path = TwLog::logFilePath();
-#if defined(_WIN32)
-    FILE* file = _wfopen (path.c_str(), L"rb");
-#else
-    FILE* file = std::fopen (toUtf8 (path).c_str(), "rb");
-#endif
-    if (file == nullptr)
-        return {};
-    char buffer[512];
-    const size_t read = std::fread (buffer, 1, sizeof (buffer), file);
-    std::fclose (file);
-    return std::string (buffer, read);
+    return testsupport::readFile (TwLog::logFilePath()).substr (0, 512);
 }
 
 // Until the log is emptied its first line is this run's start record.

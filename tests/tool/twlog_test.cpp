@@ -24,14 +24,9 @@ public:
     {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         name_ = utf8ToWide (std::string ("probe_") + info->name() + "_" + std::to_string (testsupport::processId()));
-#if defined(_WIN32)
-        dataFolder_ = userDataPath();
-#else
-        const std::wstring dataHome = scratch_ / L"data";
-        ensureDirectory (dataHome);
-        testsupport::setEnvironment ("XDG_DATA_HOME", dataHome);
-        dataFolder_ = testsupport::join (testsupport::join (dataHome, L"Brannock"), L"Pluvex");
-#endif
+        const testsupport::UserDataFolder data = testsupport::userDataFolderIn (scratch_.path());
+        dataFolder_ = data.path;
+        dataFolderIsPrivate_ = data.privateToTest;
         logFolder_ = testsupport::join (dataFolder_, L"log");
         logFile_ = testsupport::join (logFolder_, name_ + L".log");
         probe_ = scratch_ / (name_ + testsupport::executableSuffix());
@@ -60,6 +55,7 @@ public:
     }
 
     const std::wstring& dataFolder() const { return dataFolder_; }
+    bool dataFolderIsPrivate() const { return dataFolderIsPrivate_; }
     const std::wstring& logFolder() const { return logFolder_; }
     const std::wstring& logFile() const { return logFile_; }
     std::wstring backupFile() const { return logFile_ + L".bak"; }
@@ -68,6 +64,7 @@ private:
     TempDir scratch_;
     std::wstring name_;
     std::wstring dataFolder_;
+    bool dataFolderIsPrivate_ = false;
     std::wstring logFolder_;
     std::wstring logFile_;
     std::wstring probe_;
@@ -84,9 +81,8 @@ TEST (TwLog, ARunWithoutStatementsLeavesNoFileAndNoFolder)
     LogRun run;
     ASSERT_EQ (run.run (L"none"), 0);
     EXPECT_FALSE (pathExists (run.logFile()));
-#if ! defined(_WIN32) // the Windows test prefix's data folder is shared by every test
-    EXPECT_FALSE (pathExists (run.dataFolder()));
-#endif
+    if (run.dataFolderIsPrivate()) // a shared one may have been made by another test
+        EXPECT_FALSE (pathExists (run.dataFolder()));
 }
 
 TEST (TwLog, WritesStartEntriesAndEndInTheLineFormat)

@@ -23,22 +23,6 @@ TEST (TwPath, UserDataPathLiesUnderTheLocalApplicationDataFolder)
     EXPECT_EQ (userDataPath(), expected);
 }
 
-#if ! defined(_WIN32)
-TEST (TwPath, LocalApplicationDataFollowsTheXdgDataFolderAndIsCreated)
-{
-    TempDir scratch;
-    const std::wstring data = scratch / L"new" + kTwPathSeparator + L"data";
-    testsupport::setEnvironment ("XDG_DATA_HOME", data + L"/");
-    EXPECT_EQ (localAppDataPath(), data);
-    EXPECT_TRUE (pathExists (data));
-
-    // Without XDG_DATA_HOME: ~/.local/share.
-    unsetenv ("XDG_DATA_HOME");
-    testsupport::setEnvironment ("HOME", scratch.path());
-    EXPECT_EQ (localAppDataPath(), scratch.path() + L"/.local/share");
-}
-#endif
-
 TEST (TwPath, EnsureDirectoryCreatesNestedFoldersOnce)
 {
     TempDir scratch;

@@ -45,20 +45,16 @@ TEST (TwProcess, StartsInTheExecutablesFolderWithTheQuotedCommandLine)
     const std::wstring folder = scratch / L"P \u7a0b\u5e8f";
     const std::wstring probe = testsupport::join (folder, L"probe" + testsupport::executableSuffix());
 
-    const struct { const wchar_t* arguments; std::string expected; } cases[] = {
-#if defined(_WIN32)
-        { L"", "\"" + toUtf8 (probe) + "\" " },
-        { L"-auto", "\"" + toUtf8 (probe) + "\" -auto" },
-#else
-        { L"", toUtf8 (probe) },
-        { L"-auto", toUtf8 (probe) + "|-auto" },
-        { L" \"two words\"  x\\\"y ", toUtf8 (probe) + "|two words|x\"y" },
-#endif
+    // The argument text, and the arguments a Windows command line splits it into.
+    const struct { const wchar_t* arguments; std::vector<std::wstring> split; } cases[] = {
+        { L"", {} },
+        { L"-auto", { L"-auto" } },
+        { L" \"two words\"  x\\\"y ", { L"two words", L"x\"y" } },
     };
     for (const auto& c : cases)
     {
         const Report report = launchProbe (scratch, folder, c.arguments);
-        EXPECT_EQ (report.commandLine, c.expected);
+        EXPECT_EQ (report.commandLine, testsupport::probeCommandLine (probe, c.arguments, c.split));
         EXPECT_EQ (report.workingDirectory, toUtf8 (folder));
     }
 }

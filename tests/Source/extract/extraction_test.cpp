@@ -28,12 +28,6 @@ std::wstring fixture (const std::wstring& name)
     return join (join (testsupport::programFolder(), L"fixtures"), name);
 }
 
-std::wstring nativePath (std::wstring path)
-{
-    std::replace (path.begin(), path.end(), L'/', kTwPathSeparator);
-    return path;
-}
-
 // Records the progress reports instead of sending them to the controller; can claim that every
 // entry goes outside its folder (so none may be written before its block has proved sound).
 class RecordingOutputer : public CDiskOutputer
@@ -89,8 +83,8 @@ TEST (Extraction, UnpacksNestedFoldersEmptyFilesChineseNamesAndBothSolidBlocks)
     ASSERT_EQ (extracted.size(), 7u);
     EXPECT_TRUE (extracted == original);
     EXPECT_TRUE (pathExists (join (target.path(), L"\u7a7a\u76ee\u5f55"))); // an empty folder entry
-    EXPECT_TRUE (pathExists (target / nativePath (L"1.7.4/empty.bin")));
-    EXPECT_EQ (testsupport::readFile (target / nativePath (L"1.7.4/empty.bin")), "");
+    EXPECT_TRUE (pathExists (target / withNativeSeparators (L"1.7.4/empty.bin")));
+    EXPECT_EQ (testsupport::readFile (target / withNativeSeparators (L"1.7.4/empty.bin")), "");
 }
 
 TEST (Extraction, ReportsTheIndexOfEachEntryHandled)

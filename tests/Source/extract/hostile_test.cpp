@@ -24,12 +24,6 @@ namespace
 const std::string kContent = "twhostile\n";
 const std::wstring kMarker = L"twh";
 
-std::wstring nativePath (std::wstring path)
-{
-    std::replace (path.begin(), path.end(), L'/', kTwPathSeparator);
-    return path;
-}
-
 std::wstring parentOf (const std::wstring& path)
 {
     return path.substr (0, path.find_last_of (L"/\\"));
@@ -194,7 +188,7 @@ TEST_F (HostilePayload, OddNamesThatStayInsideFailOrHoldExactlyTheirBytes)
         const auto before = outside();
         if (extract (c.archive))
         {
-            EXPECT_EQ (testsupport::readFile (join (target, nativePath (file))), kContent) << toUtf8 (c.archive);
+            EXPECT_EQ (testsupport::readFile (join (target, withNativeSeparators (file))), kContent) << toUtf8 (c.archive);
             const auto files = filesBelow (target);
             EXPECT_FALSE (files.empty()) << toUtf8 (c.archive);
             for (const auto& written : files)

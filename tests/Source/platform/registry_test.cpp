@@ -1,9 +1,8 @@
 #include "registry.h"
 
 #include "productfacts.h"
-#include "registryrecords.h"
-
 #include "records.h"
+#include "registryrecords.h"
 #include "twstring.h"
 
 #include <gtest/gtest.h>
@@ -21,33 +20,14 @@ protected:
     void TearDown() override { testsupport::clearRegistryRecords(); }
 };
 
-std::string utf16Bytes (const std::wstring& text, bool withZero)
-{
-    std::string bytes;
-    for (const wchar_t c : text)
-        bytes += { static_cast<char> (c & 0xFF), static_cast<char> ((c >> 8) & 0xFF) };
-    if (withZero)
-        bytes += std::string (2, '\0');
-    return bytes;
-}
-
-// A string value's bytes as the platform stores them.
 std::string stringBytes (const std::wstring& text)
 {
-#if defined(_WIN32)
-    return utf16Bytes (text, true);
-#else
-    return toUtf8 (text);
-#endif
+    return testsupport::storedStringBytes (text, true);
 }
 
 std::string withoutZero (const std::wstring& text)
 {
-#if defined(_WIN32)
-    return utf16Bytes (text, false);
-#else
-    return toUtf8 (text);
-#endif
+    return testsupport::storedStringBytes (text, false);
 }
 } // namespace
 
@@ -145,12 +125,7 @@ TEST_F (Registry, AStringLongerThanTheBufferIsUnreadable)
     // Written by someone else without a terminating zero and filling the buffer exactly: still
     // read without running past it.
     ASSERT_TRUE (testsupport::writeRawValue (RegistryRoot::CurrentUser, kKey, L"full", 1,
-#if defined(_WIN32)
-                                            utf16Bytes (std::wstring (512, L'd'), false)
-#else
-                                            std::string (511, 'd')
-#endif
-                                                ));
+                                            testsupport::bufferFillingStringBytes()));
     // (Wine's registry refuses such a value; Windows returns it whole.)
     read = L"untouched";
     if (regQueryString (RegistryRoot::CurrentUser, kKey, L"full", read))

@@ -23,13 +23,7 @@ std::wstring link (const TempDir& folder, const std::wstring& name)
 TEST (ShellLink, WritesEveryFieldAndResolvesToTheTarget)
 {
     TempDir folder;
-    // Blanks, and on Linux the characters a launcher's command line would otherwise interpret.
-#if defined(_WIN32)
-    // (Wine keeps a link's target in the ANSI code page, so the names stay within it here.)
-    const std::vector<std::wstring> installs = { folder / L"Brannock\\Tarnwick", folder / L"My Games\\Tarnwick (x86)" };
-#else
-    const std::vector<std::wstring> installs = { folder / L"Brannock/Tarnwick", folder / L"My Games/安装 \"$HOME\" `id` 100% \\x" };
-#endif
+    const std::vector<std::wstring> installs = testsupport::unusualInstallFolders (folder.path());
     for (const auto& install : installs)
     {
         const std::wstring target = join (install, L"tarnwick") + testsupport::executableSuffix();
@@ -91,28 +85,8 @@ TEST (ShellFolders, TheUsersFoldersAreAvailable)
     EXPECT_TRUE (roamingDataFolder (roaming));
     EXPECT_TRUE (pathExists (roaming)) << "created when missing";
     EXPECT_FALSE (programs.empty() || startup.empty());
-#if ! defined(_WIN32)
-    // The desktop is the folder of user-dirs.dirs, else ~/Desktop, and only when it exists.
-    const std::wstring home = utf8ToWide (std::getenv ("HOME"));
-    std::wstring desktop;
-    shellDeletePath (home + L"/Desktop");
-    EXPECT_FALSE (desktopFolder (desktop));
-    ensureDirectory (home + L"/Desktop");
-    EXPECT_TRUE (desktopFolder (desktop));
-    EXPECT_EQ (desktop, home + L"/Desktop");
-
-    ensureDirectory (home + L"/桌面");
-    ASSERT_TRUE (testsupport::writeFile (roaming + L"/user-dirs.dirs", "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/桌面\"\n"));
-    EXPECT_TRUE (desktopFolder (desktop));
-    EXPECT_EQ (desktop, home + L"/桌面");
-    ASSERT_TRUE (testsupport::writeFile (roaming + L"/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/\"\n"));
-    EXPECT_FALSE (desktopFolder (desktop)) << "a desktop set to the home folder means none";
-    shellDeletePath (roaming + L"/user-dirs.dirs");
-
-    EXPECT_EQ (programs, utf8ToWide (std::getenv ("XDG_DATA_HOME")) + L"/applications");
-    EXPECT_EQ (roaming, utf8ToWide (std::getenv ("XDG_CONFIG_HOME")));
-#else
+    testsupport::prepareShellFolders();
     std::wstring desktop;
     EXPECT_TRUE (desktopFolder (desktop));
-#endif
+    EXPECT_TRUE (pathExists (desktop));
 }

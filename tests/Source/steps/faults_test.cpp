@@ -8,6 +8,7 @@
 #include "installsettings.h"
 #include "recordingreporter.h"
 #include "testsupport.h"
+#include "testvolume.h"
 #include "twpath.h"
 #include "twstring.h"
 #include "twthread.h"
@@ -21,94 +22,13 @@
 #include <thread>
 #include <vector>
 
-#if ! defined(_WIN32)
-#include <sys/mount.h>
-#include <unistd.h>
-#endif
 
 using testsupport::join;
 using testsupport::TempDir;
+using testsupport::TestVolume;
 
 namespace
 {
-// A volume of its own for one test, found empty. Linux: a memory file system mounted on a scratch
-// folder (root only); the read-only one holds a folder "Tarnwick" with a file "old.txt" and is
-// remounted read-only. Windows: the drives the launcher (scripts/wine-drives.sh) maps,
-// named by TW_SMALL_DRIVE and TW_READONLY_DRIVE, laid out the same way.
-class TestVolume
-{
-public:
-    enum class Kind { Small, ReadOnly };
-    static constexpr const char* kSmallSize = "128k";
-
-    explicit TestVolume (Kind kind)
-    {
-#if defined(_WIN32)
-        const std::wstring drive = testsupport::environment (kind == Kind::Small ? "TW_SMALL_DRIVE" : "TW_READONLY_DRIVE");
-        if (drive.empty())
-        {
-            missing_ = "no drive mapped (the launcher maps them only when run as root)";
-            return;
-        }
-        // The small drive is shared by the tests of this program: each works in a fresh folder that
-        // it removes again.
-        ownFolder_ = kind == Kind::Small;
-        path_ = ownFolder_ ? drive + L"\\twfault" : drive;
-        if (ownFolder_)
-            shellDeletePath (path_);
-        if (ownFolder_ && ensureDirectory (path_) != 0)
-            missing_ = "the small drive cannot be written";
-#else
-        if (geteuid() != 0)
-        {
-            missing_ = "mounting a volume needs root";
-            return;
-        }
-        const std::string point = toUtf8 (mountPoint_.path());
-        const std::string options = kind == Kind::Small ? std::string ("size=") + kSmallSize : "size=1m";
-        if (mount ("tw-test", point.c_str(), "tmpfs", 0, options.c_str()) != 0)
-        {
-            missing_ = "tmpfs cannot be mounted here";
-            return;
-        }
-        mounted_ = true;
-        path_ = mountPoint_.path();
-        if (kind == Kind::ReadOnly)
-        {
-            const std::wstring folder = join (path_, L"Tarnwick");
-            if (ensureDirectory (folder) != 0 || ! testsupport::writeFile (join (folder, L"old.txt"), "kept")
-                || mount (nullptr, point.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
-                missing_ = "the volume cannot be prepared and made read-only";
-        }
-#endif
-    }
-
-    ~TestVolume()
-    {
-#if defined(_WIN32)
-        if (ownFolder_)
-            shellDeletePath (path_);
-#else
-        if (mounted_)
-            umount2 (toUtf8 (mountPoint_.path()).c_str(), MNT_DETACH);
-#endif
-    }
-
-    bool available() const { return missing_.empty(); }
-    const std::string& whyMissing() const { return missing_; }
-    const std::wstring& path() const { return path_; }
-
-private:
-#if defined(_WIN32)
-    bool ownFolder_ = false;
-#else
-    TempDir mountPoint_;
-    bool mounted_ = false;
-#endif
-    std::wstring path_;
-    std::string missing_;
-};
-
 using testsupport::RecordingReporter;
 using testsupport::Report;
 using testsupport::Recorded;
@@ -119,10 +39,9 @@ const wchar_t* const kPayloadFiles[] = {
     L"1.7.4/locales/en-US.pak", L"1.7.4/swiftshader/deeper/\u8bf4\u660e.txt",
 };
 
-std::wstring below (const std::wstring& folder, std::wstring relative)
+std::wstring below (const std::wstring& folder, const std::wstring& relative)
 {
-    std::replace (relative.begin(), relative.end(), L'/', kTwPathSeparator);
-    return join (folder, relative);
+    return join (folder, withNativeSeparators (relative));
 }
 
 std::wstring fixtureTree()

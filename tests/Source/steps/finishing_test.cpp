@@ -123,10 +123,7 @@ protected:
     void SetUp() override
     {
         testsupport::clearInstallState();
-#if ! defined(_WIN32)
-        ensureDirectory (utf8ToWide (std::getenv ("HOME")) + L"/Desktop");
-        ensureDirectory (folderOf (commonStartupFolder));
-#endif
+        testsupport::prepareShellFolders();
         InstallSettings::setVersion ({ 1, 7, 4 });
         InstallSettings::setAutostart (true);
         install = join (base.path(), L"Brannock") + kTwPathSeparator + L"Tarnwick";

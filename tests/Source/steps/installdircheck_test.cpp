@@ -3,28 +3,13 @@
 #include "filesystem.h"
 #include "shellfolders.h"
 #include "testsupport.h"
+#include "testvolume.h"
 #include "twpath.h"
 #include "twstring.h"
 
-#include <algorithm>
 #include <gtest/gtest.h>
 
-#if ! defined(_WIN32)
-#include <sys/mount.h>
-#include <unistd.h>
-#endif
-
 using testsupport::TempDir;
-
-namespace
-{
-// Writes a Windows-style path with this platform's separators.
-std::wstring native (std::wstring path)
-{
-    std::replace (path.begin(), path.end(), L'\\', kTwPathSeparator);
-    return path;
-}
-} // namespace
 
 TEST (InstallDirCheck, CompletionRule)
 {
@@ -38,7 +23,7 @@ TEST (InstallDirCheck, CompletionRule)
         { L"D:\\a\\\\\\b", L"D:\\a\\\\b\\Brannock\\Tarnwick" },
     };
     for (const auto& c : cases)
-        EXPECT_EQ (completeInstallDir (native (c.given), L"Brannock", L"Tarnwick"), native (c.completed)) << toUtf8 (c.given);
+        EXPECT_EQ (completeInstallDir (withNativeSeparators (c.given), L"Brannock", L"Tarnwick"), withNativeSeparators (c.completed)) << toUtf8 (c.given);
 
     // The other platform's separator counts as ours, and doubled separators are merged.
     const std::wstring foreign = kTwPathSeparator == L'\\' ? L"D:/Games//Tools" : L"/data\\Games\\\\Tools";
@@ -87,29 +72,22 @@ TEST (InstallDirCheck, RefusesUnusablePaths)
     EXPECT_EQ (installPath, L"unchanged");
 }
 
-#if ! defined(_WIN32)
 TEST (InstallDirCheck, RequiresTwoHundredMebibytesFreeOnTheGivenVolume)
 {
-    // Real volumes of known size: small memory file systems, which only root may mount.
-    if (geteuid() != 0)
-        GTEST_SKIP() << "mounting a volume needs root";
-
+    // Real volumes of known size.
     const struct { const char* size; InstallDirCheck expected; } cases[] = {
         { "150m", InstallDirCheck::NoSpace },
         { "260m", InstallDirCheck::Accepted },
     };
     for (const auto& c : cases)
     {
-        TempDir volume;
-        const std::string options = std::string ("size=") + c.size;
-        if (mount ("tw-test", toUtf8 (volume.path()).c_str(), "tmpfs", 0, options.c_str()) != 0)
-            GTEST_SKIP() << "tmpfs cannot be mounted here";
-        const std::wstring chosen = volume / L"Games";
+        testsupport::TestVolume volume (testsupport::TestVolume::Kind::Sized, c.size);
+        if (! volume.available())
+            GTEST_SKIP() << volume.whyMissing();
+        const std::wstring chosen = testsupport::join (volume.path(), L"Games");
         std::wstring installPath;
         EXPECT_EQ (check (chosen, installPath), c.expected) << c.size;
         // The given directory is made before the check and stays even when refused.
         EXPECT_TRUE (pathExists (chosen));
-        umount2 (toUtf8 (volume.path()).c_str(), MNT_DETACH);
     }
 }
-#endif
