@@ -150,6 +150,7 @@ bool ArchiveWalk::_startBlock (UInt32 folder)
     pipelined_ = std::make_unique<SolidBlockDecoder> (db_, folder, stream_.data, buffer_.data());
     pipelinedFolder_ = folder;
     verified_ = false;
+    proven_ = false;
     return true;
 }
 
@@ -169,6 +170,8 @@ bool ArchiveWalk::_settle()
 // file is damaged may still decode to its full length.
 bool ArchiveWalk::_proveBlockSound()
 {
+    if (proven_)
+        return true;
     if (! _settle())
         return false;
     const UInt64 start = db_.UnpackPositions[db_.FolderToFile[pipelinedFolder_]];
@@ -181,6 +184,7 @@ bool ArchiveWalk::_proveBlockSound()
         if (offset + size > pipelined_->size() || CrcCalc (buffer_.data() + offset, static_cast<size_t> (size)) != db_.CRCs.Vals[i])
             return false;
     }
+    proven_ = true;
     return true;
 }
 

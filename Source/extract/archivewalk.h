@@ -59,7 +59,8 @@ private:
     BlockBuffer buffer_;
     std::unique_ptr<SolidBlockDecoder> pipelined_;
     UInt32 pipelinedFolder_ = static_cast<UInt32> (-1);
-    bool verified_ = true;
+    bool verified_ = true; // the running block decoded whole and passed its own checksum
+    bool proven_ = true;   // ... and every file of it passed its own
     UInt32 handled_ = 0;
     UInt32 reported_ = 0;
 };

@@ -65,9 +65,8 @@ bool CDiskOutputer::_confirmFilePath (const std::wstring& entryPath, std::wstrin
         case EntryRoute::Base: fullPath = baseDir_ + entryPath; break;
     }
 
-    // The folder is made even when the archive lists no directory entry for it. On Windows either
-    // separator divides an archive name; elsewhere a backslash is part of a file name.
-    const std::wstring parent = removeFileSpec (kTwPathSeparator == L'\\' ? withNativeSeparators (fullPath) : fullPath);
+    // The folder is made even when the archive lists no directory entry for it.
+    const std::wstring parent = removeFileSpec (fullPath);
     if (! parent.empty() && ! pathExists (parent) && createDirectoryTree (parent) != 0)
     {
         TwLogStatement (product::kLogModule, __FILE__, "CDiskOutputer::_confirmFilePath", __LINE__)

@@ -13,6 +13,7 @@
 int createDirectoryTree (const std::wstring& path);
 
 // The path without its last element (PathRemoveFileSpecW): "a\b\c" gives "a\b", "c" gives "".
+// On Windows either separator divides the path (the result has backslashes); on Linux only "/".
 std::wstring removeFileSpec (const std::wstring& path);
 
 bool deletePlainFile (const std::wstring& path);

@@ -4,8 +4,6 @@
 #include "twstring.h"
 
 #include <cerrno>
-#include <cstdlib>
-#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>

@@ -1,5 +1,7 @@
 #include "filesystem.h"
 
+#include "twpath.h"
+
 #include <windows.h>
 #include <shellapi.h>
 #include <shlobj.h>
@@ -16,8 +18,9 @@ int createDirectoryTree (const std::wstring& path)
 
 std::wstring removeFileSpec (const std::wstring& path)
 {
+    // Either separator divides a Windows path; the shell's helper knows only the backslash.
     wchar_t buffer[MAX_PATH] = {};
-    lstrcpynW (buffer, path.c_str(), MAX_PATH);
+    lstrcpynW (buffer, withNativeSeparators (path).c_str(), MAX_PATH);
     PathRemoveFileSpecW (buffer);
     return buffer;
 }

@@ -9,7 +9,7 @@ void finishInstallation (const FinishingInputs& inputs, bool autostart)
     refreshTaskbarPin (inputs);
     retireLastVersion (inputs);
     cleanBrowserCache();
-    removeLegacyShortcuts (inputs.productName);
+    removeLegacyShortcuts (inputs);
     writeInstallRecords (inputs);
     createDesktopShortcut (inputs);
     createStartMenuShortcut (inputs);

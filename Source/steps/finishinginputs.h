@@ -18,5 +18,8 @@ struct FinishingInputs
     std::wstring currentVersion;
 };
 
+// An executable's file name from its base name ("tarnwick"): with ".exe" on Windows.
+std::wstring executableFileName (const wchar_t* baseName);
+
 // The product's main executable in an install directory.
 std::wstring productExecutablePath (const std::wstring& installPath);

@@ -1,7 +1,7 @@
 #include "registryrecords.h"
 
-#include "finishinginputs.h"
 #include "filesystem.h"
+#include "finishinginputs.h"
 #include "productfacts.h"
 #include "twpath.h"
 #include "twstring.h"
@@ -83,7 +83,7 @@ bool deleteVersionValue (bool perUser, const std::wstring& valueName)
 
 bool autostartTextNamesProduct (const std::wstring& text)
 {
-    return text.find (std::wstring (product::kProductExecutable) + product::kExecutableSuffix) != std::wstring::npos;
+    return text.find (executableFileName (product::kProductExecutable)) != std::wstring::npos;
 }
 
 void retireLastVersion (const FinishingInputs& inputs)
@@ -107,7 +107,7 @@ void retireLastVersion (const FinishingInputs& inputs)
 void writeInstallRecords (const FinishingInputs& inputs)
 {
     const RegistryRoot machine = RegistryRoot::LocalMachine;
-    const std::wstring uninstaller = joinPath (inputs.installPath, std::wstring (product::kUninstallExecutable) + product::kExecutableSuffix);
+    const std::wstring uninstaller = joinPath (inputs.installPath, executableFileName (product::kUninstallExecutable));
     regSetString (machine, product::kUninstallKey, L"DisplayName", inputs.displayName + L" " + inputs.version);
     regSetString (machine, product::kUninstallKey, L"UninstallString", quoted (uninstaller));
     regSetString (machine, product::kUninstallKey, L"DisplayIcon", productExecutablePath (inputs.installPath));

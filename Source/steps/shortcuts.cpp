@@ -53,8 +53,9 @@ void cleanBrowserCache()
         shellDeletePath (folder);
 }
 
-void removeLegacyShortcuts (const std::wstring& productWord)
+void removeLegacyShortcuts (const FinishingInputs& inputs)
 {
+    const std::wstring& productWord = inputs.productName;
     std::wstring desktop;
     if (desktopFolder (desktop))
     {
@@ -66,7 +67,7 @@ void removeLegacyShortcuts (const std::wstring& productWord)
     std::wstring programs;
     if (programsFolder (programs))
     {
-        const std::wstring folder = joinPath (joinPath (programs, product::kCompanyWord), productWord);
+        const std::wstring folder = startMenuFolder (programs, inputs);
         if (pathExists (joinPath (folder, linkName (productWord))))
             shellDeletePath (folder);
     }

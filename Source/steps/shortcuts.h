@@ -17,7 +17,7 @@ void cleanBrowserCache();
 
 // Removes the links earlier releases made under the product word: on the desktop, the start-menu
 // folder holding one, and in the all-users startup folder.
-void removeLegacyShortcuts (const std::wstring& productWord);
+void removeLegacyShortcuts (const FinishingInputs& inputs);
 
 // The desktop link to the product: on a first install, or when the user kept the earlier one.
 void createDesktopShortcut (const FinishingInputs& inputs);

@@ -22,14 +22,14 @@ const char* const kLicencePageUrl = "https://" INSTALLER_LICENCE_HOST "/account/
 
 namespace
 {
-using Member = std::unique_ptr<juce::Label> MainContentComponent::*;
+using LabelMember = std::unique_ptr<juce::Label> MainContentComponent::*;
 using ButtonMember = std::unique_ptr<juce::TextButton> MainContentComponent::*;
 
 // The labels: how each draws its text, where it sits (measured widths are set once the text is
 // known), and whether it shows from the start.
 struct LabelRow
 {
-    Member label;
+    LabelMember label;
     juce::Justification justification;
     juce::Colour textColour;
     juce::Colour background;
