@@ -1,6 +1,8 @@
 #include "installer.h"
 
+#include "deploymenttransaction.h"
 #include "extraction.h"
+#include "extractiondir.h"
 #include "filesystem.h"
 #include "finishing.h"
 #include "finishinginputs.h"
@@ -95,9 +97,10 @@ void InstallerApp::presetAutostart()
 void InstallerApp::start()
 {
     worker_ = std::make_unique<TwThread>();
-    window_ = std::make_unique<MainWindowHolder>();
     readRegisteredState();
     resolveInstallPath();
+    recoverEarlierRuns();
+    window_ = std::make_unique<MainWindowHolder>();
     stage_ = InstallStage::Ready;
     window_->showAndActivate();
 
@@ -132,6 +135,16 @@ void InstallerApp::resolveInstallPath()
 {
     installPath_ = chooseInstallDir (InstallSettings::getRegisteredInstallPath(), InstallSettings::getCompanyName(),
                                      InstallSettings::getProductName());
+}
+
+void InstallerApp::recoverEarlierRuns()
+{
+    // This process holds the installer's instance mutex: no other run uses these any more. What a
+    // killed run left in the install folder is undone before anything else happens, so that the
+    // earlier product is whole again even if this run installs nothing; the deployment tries again
+    // what cannot be undone now (a file the product still runs from).
+    removeEarlierExtractDirs (InstallSettings::getProductName());
+    recoverInstallFolder (installPath_);
 }
 
 void InstallerApp::startInstall (void* parentWindow)

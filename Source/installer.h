@@ -90,6 +90,7 @@ private:
     void presetAutostart();
     void readRegisteredState();
     void resolveInstallPath();
+    void recoverEarlierRuns();
     void startUpdateInstall();
     void finishInstall();
     FinishingInputs finishingInputs() const;

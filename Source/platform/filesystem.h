@@ -22,15 +22,30 @@ bool movePlainFile (const std::wstring& from, const std::wstring& to);
 int shellRename (const std::wstring& from, const std::wstring& to);
 // Copies a file, replacing an existing destination.
 bool copyPlainFile (const std::wstring& from, const std::wstring& to);
+// Renames a file over an existing destination in one step (MoveFileExW with
+// MOVEFILE_REPLACE_EXISTING; rename): the destination holds its old or its new file, never neither.
+bool replaceFile (const std::wstring& from, const std::wstring& to);
+// Removes a folder that is empty.
+bool removeEmptyFolder (const std::wstring& path);
+// True when a running program holds the file so that it cannot be written (a sharing violation on
+// opening it for writing; on Linux the text file of a running program).
+bool fileInUse (const std::wstring& path);
 // The calling thread's last platform error code.
 uint32_t lastErrorCode();
 
 // Deletes the file at the next restart (Windows) or when this process ends (Linux).
 void deleteAtRestart (const std::wstring& path);
+// Schedules the file for deletion at the next restart of the system (Windows); false where the
+// system has no such mechanism (Linux) or refuses.
+bool deleteAtSystemRestart (const std::wstring& path);
 
 // Free space for the calling user on the volume of the path (GetDiskFreeSpaceExW).
 enum class FreeSpaceError { None, PathNotFound, InvalidName, Other };
 FreeSpaceError freeSpaceForCaller (const std::wstring& path, uint64_t& bytes);
+
+// The form in which the file system compares a file name: on Windows regardless of case, on Linux
+// as it is. Two names with the same key name the same file.
+std::wstring fileNameKey (std::wstring name);
 
 // Lists the entries of a folder that match the pattern ("*": all), "." and ".." included, in the
 // order the file system delivers them. False if the folder cannot be opened or read to its end.

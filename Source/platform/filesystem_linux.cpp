@@ -149,6 +149,27 @@ bool copyPlainFile (const std::wstring& from, const std::wstring& to)
     return ok;
 }
 
+bool replaceFile (const std::wstring& from, const std::wstring& to)
+{
+    return remember (rename (narrow (from).c_str(), narrow (to).c_str()) == 0);
+}
+
+bool removeEmptyFolder (const std::wstring& path)
+{
+    return remember (rmdir (narrow (path).c_str()) == 0);
+}
+
+bool fileInUse (const std::wstring& path)
+{
+    const int file = open (narrow (path).c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (file >= 0)
+    {
+        close (file);
+        return false;
+    }
+    return errno == ETXTBSY;
+}
+
 uint32_t lastErrorCode()
 {
     return static_cast<uint32_t> (lastError);
@@ -159,6 +180,11 @@ void deleteAtRestart (const std::wstring& path)
     auto& pending = pendingDeletions();
     std::lock_guard<std::mutex> guard (pending.mutex);
     pending.paths.push_back (narrow (path));
+}
+
+bool deleteAtSystemRestart (const std::wstring&)
+{
+    return false;
 }
 
 FreeSpaceError freeSpaceForCaller (const std::wstring& path, uint64_t& bytes)
@@ -175,6 +201,11 @@ FreeSpaceError freeSpaceForCaller (const std::wstring& path, uint64_t& bytes)
     if (errno == ENAMETOOLONG || errno == EINVAL)
         return FreeSpaceError::InvalidName;
     return FreeSpaceError::Other;
+}
+
+std::wstring fileNameKey (std::wstring name)
+{
+    return name;
 }
 
 bool listDirectory (const std::wstring& folder, const std::wstring& pattern,

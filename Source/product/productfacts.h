@@ -23,6 +23,11 @@ extern const wchar_t* const kExecutableSuffix;
 // The argument the autostart entry starts the product with.
 constexpr const wchar_t* kAutostartArgument = L" -auto";
 
+// The journal a deployment keeps at the top of the install folder while it changes the folder:
+// this prefix, the run's aside suffix, then the extension.
+constexpr const wchar_t* kDeploymentJournalPrefix = L".tarnwick-install";
+constexpr const wchar_t* kDeploymentJournalExtension = L".journal";
+
 // The product's browser cache below the installer's per-user data folder, and the size above
 // which the installer deletes it.
 constexpr const wchar_t* kBrowserCacheFolder = L"qcefcache";

@@ -1,18 +1,10 @@
 #include "deployment.h"
 
+#include "deploymenttransaction.h"
 #include "filesystem.h"
 #include "installreporter.h"
-#include "systeminfo.h"
 #include "twpath.h"
 #include "twstring.h"
-
-namespace
-{
-std::wstring asideSuffix()
-{
-    return L"_" + toDecimalString (tickCount());
-}
-} // namespace
 
 bool listFiles (const std::wstring& root, const std::wstring& pattern, std::vector<std::wstring>& files)
 {
@@ -42,14 +34,15 @@ void deployFiles (const std::wstring& source, const std::wstring& target, IInsta
 {
     reporter.notifyDeploymentStarted();
 
+    // Whatever an earlier run left half done is undone first; an install over changes that could
+    // not be undone would leave them to be undone over this one later.
     std::vector<std::wstring> files;
-    if (! listFiles (source, L"*", files))
+    if (! recoverInstallFolder (target) || ! listFiles (source, L"*", files))
     {
         reporter.notifyDeploymentFailed();
         return;
     }
 
-    const std::wstring suffix = asideSuffix();
     const auto total = static_cast<uint32_t> (files.size());
     if (total == 0)
     {
@@ -57,26 +50,36 @@ void deployFiles (const std::wstring& source, const std::wstring& target, IInsta
         return;
     }
 
-    uint32_t done = 0;
+    std::vector<std::wstring> relative;
+    relative.reserve (files.size());
     for (const std::wstring& file : files)
+        relative.push_back (file.substr (source.size()));
+
+    DeploymentTransaction transaction (target);
+    if (! transaction.begin (relative))
     {
-        const std::wstring destination = target + file.substr (source.size());
-        ensureDirectory (removeFileSpec (destination));
-
-        if (! copyPlainFile (file, destination))
-        {
-            movePlainFile (destination, destination + suffix);
-            if (! copyPlainFile (file, destination))
-            {
-                reporter.notifyDeploymentFailed();
-                return;
-            }
-        }
-
-        reporter.notifyDeploymentProgress (++done, total);
-        if (done == total)
-            reporter.notifyDeploymentFinished();
+        reporter.notifyDeploymentFailed();
+        return;
     }
+
+    for (uint32_t done = 0; done < total; ++done)
+    {
+        if (! transaction.stage (files[done], relative[done]))
+        {
+            transaction.rollBack();
+            reporter.notifyDeploymentFailed();
+            return;
+        }
+        reporter.notifyDeploymentProgress (done + 1, total);
+    }
+
+    if (! transaction.placeAll() || ! transaction.commit())
+    {
+        transaction.rollBack();
+        reporter.notifyDeploymentFailed();
+        return;
+    }
+    reporter.notifyDeploymentFinished();
 }
 
 void deploymentJob (const std::wstring& extractDir, IInstallReporter& reporter)

@@ -449,8 +449,8 @@ e2e_put_user_file() {
   e2e_on_wine || [ "$(id -u)" -ne 0 ] || chown -R 65534:65534 "$home/data"
 }
 
-# Whether the deployment has begun: the product's program or its uninstaller is in place.
-e2e_deployment_begun() { [ -e "$installed/tarnwick$exe" ] || [ -e "$installed/uninstall$exe" ]; }
+# Whether the deployment has begun: its journal is in the install folder.
+e2e_deployment_begun() { compgen -G "$installed/.tarnwick-install_*.journal" >/dev/null; }
 
 # e2e_await_deployment <polls>: polls closely (every 5 ms, at most so many times) until the
 # deployment of the installer ($pid) has begun; the deployment of the whole payload is quick.
@@ -463,12 +463,14 @@ e2e_await_deployment() {
   e2e_deployment_begun || e2e_fail "the deployment did not begin"
 }
 
-# After the kill: fewer of the payload's <total> files are in the install folder than it holds.
+# After the kill: the deployment had not ended (its journal is still there), and none of the
+# payload's files has its name yet: they are all still being copied beside their destinations.
 e2e_expect_killed_midway() {
-  local copied
-  copied=$(find "$installed" -type f ! -name user-notes.txt | wc -l)
-  echo "killed after $copied of $1 files"
-  [ "$copied" -lt "$1" ] || e2e_fail "the deployment had ended before the kill: the payload is too small for this test"
+  e2e_deployment_begun || e2e_fail "the deployment had ended before the kill: the payload is too small for this test"
+  local placed
+  placed=$(cd "$1" && find . -type f | while read -r file; do [ -e "$installed/$file" ] && echo "$file"; done | wc -l)
+  echo "killed with $(find "$installed" -name '*.new' | wc -l) of $(find "$1" -type f | wc -l) files copied"
+  [ "$placed" -eq 0 ] || e2e_fail "$placed files of the payload took their names before every copy was whole"
 }
 
 # How many entries a folder holds; 0 if there is no such folder.
@@ -499,4 +501,151 @@ e2e_expect_payload_in_place() {
   [ "$(cat "$installed/user-notes.txt")" = "the user's own" ] || e2e_fail "the user's file in the install folder was changed"
   extra=$(cd "$installed" && find . -type f ! -name user-notes.txt | while read -r file; do [ -e "$payload/$file" ] || echo "$file"; done)
   [ -z "$extra" ] || echo "files in the install folder that the payload does not hold: $extra"
+}
+
+# --- An update killed at exact points (installer_bulky ends itself at step TW_KILL_AT_STEP) -----
+
+# The journal a deployment keeps at the top of the install folder while it changes the folder.
+e2e_journal_present() { e2e_deployment_begun; }
+
+# A listing of a folder: every folder, and every file with its MD5 sum, sorted.
+e2e_tree_digest() {
+  (cd "$1" && { find . -mindepth 1 -type d -printf 'folder %p\n'; find . -type f -print0 | xargs -0 -r md5sum; } | sort)
+}
+
+# Ends the product this script's runs started, and waits until it has gone.
+e2e_stop_product() {
+  local pattern="^$installed/"
+  e2e_on_wine && pattern='Tarnwick.(tarnwick|1\.7\.4.tarnwickbrowser)\.exe'
+  pkill -KILL -f "$pattern" 2>/dev/null
+  e2e_wait 20 eval '! pgrep -f "$pattern" >/dev/null' || e2e_fail "the product does not end"
+}
+
+# e2e_kill_loop_prepare <payload folder>: the two states an install folder may be restored to or
+# end in. The earlier installation: every file of the payload with other content, but for one the
+# update adds, and the user's file; the new one: the payload and the user's file. Sets
+# earlier_tree, earlier_digest and new_digest, and kill_files, kill_replaced, kill_created (how
+# many files the payload has, replaces and adds).
+e2e_kill_loop_prepare() {
+  local payload=$1 new_tree
+  earlier_tree=$work/earlier-installation
+  new_tree=$work/new-installation
+  rm -rf "$earlier_tree" "$new_tree"
+  cp -a "$payload" "$earlier_tree"
+  find "$earlier_tree" -type f -exec sh -c 'for f; do printf "earlier release\n" >> "$f"; done' sh {} +
+  rm "$(find "$earlier_tree" -type f -name 'res*.dat' | sort | head -n 1)"
+  printf 'the user'"'"'s own\n' > "$earlier_tree/user-notes.txt"
+  cp -a "$payload" "$new_tree"
+  cp "$earlier_tree/user-notes.txt" "$new_tree/"
+  earlier_digest=$(e2e_tree_digest "$earlier_tree")
+  new_digest=$(e2e_tree_digest "$new_tree")
+  rm -rf "$new_tree"
+  kill_files=$(find "$payload" -type f | wc -l)
+  kill_created=1
+  kill_replaced=$(( kill_files - kill_created ))
+}
+
+# Puts the earlier installation in place (as the user's on Linux).
+e2e_put_earlier_installation() {
+  rm -rf "$installed"
+  mkdir -p "$(dirname "$installed")"
+  cp -a "$earlier_tree" "$installed"
+  e2e_on_wine || [ "$(id -u)" -ne 0 ] || chown -R 65534:65534 "$installed"
+}
+
+# e2e_run_killed <installer> <step> <what>: an unattended update that ends itself at the step;
+# it must have ended that way.
+e2e_run_killed() {
+  TW_KILL_AT_STEP=$2 e2e_start "$1" update
+  e2e_wait "$E2E_UPDATE_WAIT" e2e_gone "$pid" || e2e_fail "$3: the run did not end"
+  local code
+  wait "$pid"; code=$?
+  [ "$code" -ne 0 ] || e2e_fail "$3: the run ended normally instead of at step $2"
+}
+
+# e2e_expect_restored <installer> <earlier|new> <what>: the next run, interactive, restores the
+# install folder before anything else: once its window shows, the folder holds exactly that
+# installation, no journal is left and no extraction folder of the killed run; its close button
+# then ends it.
+e2e_expect_restored() {
+  local expected=$earlier_digest actual
+  [ "$2" = new ] && expected=$new_digest
+  e2e_open "restoring installer" "$1"
+  actual=$(e2e_tree_digest "$installed")
+  [ "$actual" = "$expected" ] || e2e_fail "$3: the next run did not restore the $2 installation: $(diff <(echo "$expected") <(echo "$actual") | head -n 6)"
+  [ "$(e2e_count_entries "$extraction_parent")" -eq 0 ] || e2e_fail "$3: the killed run's extraction folder is still there"
+  e2e_click_close
+  e2e_wait "$E2E_QUIT_WAIT" e2e_gone "$pid" || e2e_fail "$3: the close button did not end the restoring installer"
+  e2e_expect_exit_0 "$pid" "$3: the restoring installer"
+}
+
+# e2e_expect_completed <installer> <what>: an update run after it completes the install: exactly
+# the new release and the user's file, no extraction folder left.
+e2e_expect_completed() {
+  e2e_start "$1" update
+  e2e_wait "$E2E_UPDATE_WAIT" e2e_gone "$pid" || e2e_fail "$2: the completing run did not end on its own"
+  e2e_expect_exit_0 "$pid" "$2: the completing run"
+  e2e_stop_product
+  local actual
+  actual=$(e2e_tree_digest "$installed")
+  [ "$actual" = "$new_digest" ] || e2e_fail "$2: not exactly the new release: $(diff <(echo "$new_digest") <(echo "$actual") | head -n 6)"
+  [ "$(e2e_count_entries "$extraction_parent")" -eq 0 ] || e2e_fail "$2: an extraction folder was left"
+}
+
+# e2e_kill_loop <installer>: the update killed at points spread over its deployment, each followed
+# by a run that must restore the earlier installation and then complete the new one; then killed
+# at points of that restore. At some of the points an interactive run comes in between, which must
+# have restored the folder before its window shows.
+# The steps of a run over the earlier installation (R replaced, C added, F = R + C files): the
+# journal; F copies beside their destinations; 2 per replaced file (moved aside, new one placed)
+# and 1 per added one; the commit; the R earlier files deleted; the journal deleted.
+e2e_kill_loop() {
+  local installer=$1 F=$kill_files R=$kill_replaced C=$kill_created step expected points=0 checked=0
+  local placed=$(( 1 + F + 2 * R + C )) commit=$(( 2 + F + 2 * R + C ))
+  local last=$(( commit + R + 1 ))
+  # A trailing "+" asks for the interactive run in between.
+  local steps=(1+ 2 3 $(( F / 4 )) $(( F / 2 ))+ $(( 3 * F / 4 )) $(( F + 1 )) $(( F + 2 )) $(( F + 3 ))
+               $(( F + 1 + R / 2 )) $(( F + 2 + R / 2 )) $(( F + 1 + R )) $(( F + 1 + 2 * R )) "$placed+"
+               "$commit" $(( commit + 1 )) $(( commit + R / 2 ))+ $(( commit + R )) "$last")
+  local point
+  for point in "${steps[@]}"; do
+    step=${point%+}
+    e2e_put_earlier_installation
+    e2e_run_killed "$installer" "$step" "killed at step $step of $last"
+    if [ "$step" -lt "$last" ]; then
+      e2e_journal_present || e2e_fail "killed at step $step: no journal in the install folder"
+    fi
+    expected=earlier
+    [ "$step" -ge "$commit" ] && expected=new
+    if [ "$point" != "$step" ]; then
+      e2e_expect_restored "$installer" "$expected" "killed at step $step"
+      checked=$(( checked + 1 ))
+    fi
+    e2e_expect_completed "$installer" "killed at step $step"
+    points=$(( points + 1 ))
+    echo "killed at step $step of $last: completed by the next run"
+  done
+
+  # The restore killed in its turn: after a run killed with every new file placed (to undo: R
+  # files back, C deleted, the journal), and after one killed half way through its copies (the
+  # copies deleted first).
+  local undo=$(( R + C + 1 ))
+  local pairs=("$placed:1+" "$placed:$(( R / 2 ))" "$placed:$R" "$placed:$(( R + C ))" "$(( F / 2 )):$(( F / 4 ))+")
+  local pair first second
+  for pair in "${pairs[@]}"; do
+    first=${pair%%:*} second=${pair##*:}
+    second=${second%+}
+    e2e_put_earlier_installation
+    e2e_run_killed "$installer" "$first" "killed at step $first"
+    e2e_run_killed "$installer" "$second" "restore killed at its step $second"
+    e2e_journal_present || e2e_fail "restore killed at its step $second: the journal is gone"
+    if [ "${pair%+}" != "$pair" ]; then
+      e2e_expect_restored "$installer" earlier "restore killed at its step $second"
+      checked=$(( checked + 1 ))
+    fi
+    e2e_expect_completed "$installer" "restore killed at its step $second"
+    points=$(( points + 1 ))
+    echo "killed at step $first, its restore at step $second: completed by the next run"
+  done
+  echo "killed at $points points (${#steps[@]} of $last deployment steps, ${#pairs[@]} of a restore of up to $undo steps), $checked of them restored before an interactive run's window showed: every one completed"
 }

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Packs the sample product together with thousands of generated runtime files (16 KiB each, in
+# Packs the sample product together with a thousand generated runtime files (16 KiB each, in
 # folders of 100) into a payload whose deployment takes a while: long enough to end an installer
 # in the middle of it.
 # Usage: make-bulky-payload.sh <folder> <archive.7z> <version> <tarnwick> <uninstall> <tarnwickbrowser> [file count]
 set -euo pipefail
-folder=$1 archive=$2 version=$3 count=${7:-3000}
+folder=$1 archive=$2 version=$3 count=${7:-1000}
 root=$(cd "$(dirname "$0")/../.." && pwd)
 "$root/packaging/sample-product/assemble.sh" "$folder" "$version" "$4" "$5" "$6"
 /usr/bin/python3 - "$folder/$version/resources" "$count" <<'PY'

@@ -112,6 +112,30 @@ bool waitForFile (const std::wstring& path, int timeoutMs);
 
 uint32_t processId();
 
+// A file that cannot be renamed or deleted while this object lives, as one another program holds
+// open without sharing deletion: on Windows opened so; on Linux mounted over itself (root only),
+// which makes renaming it fail with EBUSY.
+class PinnedFile
+{
+public:
+    explicit PinnedFile (const std::wstring& path);
+    ~PinnedFile();
+
+    PinnedFile (const PinnedFile&) = delete;
+    PinnedFile& operator= (const PinnedFile&) = delete;
+
+    bool pinned() const { return pinned_; }
+
+private:
+    std::wstring path_;
+    intptr_t handle_ = 0;
+    bool pinned_ = false;
+};
+
+// Whether the file is scheduled for deletion at the system's next restart (Windows: listed in the
+// session manager's pending file renames with no new name). Linux has no such list: false.
+bool scheduledForDeletionAtRestart (const std::wstring& path);
+
 // A child process started without waiting; waitForProcess() waits for its end.
 struct ChildProcess
 {

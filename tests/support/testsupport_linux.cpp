@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/vfs.h>
@@ -117,6 +118,23 @@ int waitForProcess (ChildProcess& child)
     if (! waited)
         return -1;
     return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+}
+
+PinnedFile::PinnedFile (const std::wstring& path) : path_ (path)
+{
+    const std::string name = toUtf8 (path);
+    pinned_ = geteuid() == 0 && mount (name.c_str(), name.c_str(), nullptr, MS_BIND, nullptr) == 0;
+}
+
+PinnedFile::~PinnedFile()
+{
+    if (pinned_)
+        umount2 (toUtf8 (path_).c_str(), MNT_DETACH);
+}
+
+bool scheduledForDeletionAtRestart (const std::wstring&)
+{
+    return false;
 }
 
 uint32_t processId()

@@ -138,4 +138,38 @@ UserDataFolder userDataFolderIn (const std::wstring&)
 {
     return { userDataPath(), false };
 }
+PinnedFile::PinnedFile (const std::wstring& path) : path_ (path)
+{
+    const HANDLE file = CreateFileW (path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+    pinned_ = file != INVALID_HANDLE_VALUE;
+    handle_ = reinterpret_cast<intptr_t> (file);
+}
+
+PinnedFile::~PinnedFile()
+{
+    if (pinned_)
+        CloseHandle (reinterpret_cast<HANDLE> (handle_));
+}
+
+bool scheduledForDeletionAtRestart (const std::wstring& path)
+{
+    // Pairs of names, each pair "\??\" + the path, then the new name (empty: delete).
+    wchar_t buffer[32768] = {};
+    DWORD size = sizeof buffer - 2 * sizeof (wchar_t);
+    if (RegGetValueW (HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager", L"PendingFileRenameOperations",
+                      RRF_RT_REG_MULTI_SZ, nullptr, buffer, &size) != ERROR_SUCCESS)
+        return false;
+    const std::wstring wanted = L"\\??\\" + path;
+    for (const wchar_t* entry = buffer; *entry != 0;)
+    {
+        const std::wstring from = entry;
+        entry += from.size() + 1;
+        const std::wstring to = entry;
+        entry += to.size() + 1;
+        if (to.empty() && lstrcmpiW (from.c_str(), wanted.c_str()) == 0)
+            return true;
+    }
+    return false;
+}
 } // namespace testsupport

@@ -261,6 +261,36 @@ TEST (Extraction, ExtractionDirectoryIsNamedAfterTimeAndARandomNumber)
     shellDeletePath (directory);
 }
 
+TEST (Extraction, ARunRemovesTheExtractionFoldersEarlierRunsLeftAndNothingElse)
+{
+    testsupport::TempDir temporary;
+    testsupport::ScopedTemporaryFolder inTemporary (temporary.path());
+    const std::wstring parent = temporary / L"Install-Tarnwick";
+    const std::wstring made = createExtractDir (L"Tarnwick");
+    ASSERT_TRUE (testsupport::writeFile (joinPath (made, L"left.bin"), "49 MB of an earlier run"));
+
+    const struct
+    {
+        const wchar_t* name;
+        bool folder;
+        bool removed;
+    } entries[] = {
+        { L"Install17659000000x0a1f", true, true }, { L"Install-120x00FF", true, true },    { L"Install10x0000", true, true },
+        { L"Install17659000000x0a1", true, false }, { L"Install0x0a1f", true, false },     { L"Install1x0a1f", true, false },
+        { L"Install12a0x0a1f", true, false },       { L"Install10x0a1g", true, false },     { L"Install10x0a1f.bak", true, false },
+        { L"Install20x0a1f", false, false },        { L"Notes", true, false },
+    };
+    for (const auto& entry : entries)
+        ASSERT_TRUE (entry.folder ? ensureDirectory (joinPath (parent, entry.name)) == 0
+                                  : testsupport::writeFile (joinPath (parent, entry.name), "the user's"))
+            << toUtf8 (entry.name);
+
+    removeEarlierExtractDirs (L"Tarnwick");
+    EXPECT_FALSE (pathExists (made));
+    for (const auto& entry : entries)
+        EXPECT_EQ (pathExists (joinPath (parent, entry.name)), ! entry.removed) << toUtf8 (entry.name);
+}
+
 TEST (Extraction, MemoryStreamRefusesToReadPastItsEnd)
 {
     const uint8_t bytes[4] = { 1, 2, 3, 4 };

@@ -1,5 +1,6 @@
 #include "deployment.h"
 
+#include "deploymenttransaction.h"
 #include "filesystem.h"
 #include "recordingreporter.h"
 #include "testsupport.h"
@@ -115,7 +116,15 @@ TEST (Deployment, ARunningProgramIsMovedAsideUnderItsTickSuffix)
     ASSERT_NE (aside, files.end());
     EXPECT_EQ (testsupport::readFile (*aside), testsupport::readFile (testsupport::helperProgram (L"args_probe")));
     EXPECT_EQ (recording.reports().back().report, Report::DeploymentFinished);
+    // Windows deletes it at the next restart; on Linux the next run does, once it is no longer in use.
+    const std::wstring asidePath = *aside;
+    EXPECT_EQ (testsupport::scheduledForDeletionAtRestart (asidePath), kTwPathSeparator == L'\\');
     testsupport::waitForProcess (runner);
+
+    EXPECT_TRUE (recoverInstallFolder (target.path()));
+    ASSERT_TRUE (listFiles (target.path(), L"*", files));
+    EXPECT_EQ (files.size(), 4u) << "the three files and the program's own output: no aside, no journal";
+    EXPECT_FALSE (pathExists (asidePath));
 }
 
 TEST (Deployment, EmptyAndMissingSources)

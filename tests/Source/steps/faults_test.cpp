@@ -1,9 +1,11 @@
 // Faults injected into real install runs: a volume that fills up, an install folder that cannot be
-// written, and the extraction folder removed at each stage. Whatever happens, a run must end with
-// a failure report and never report success with files missing; files placed before a failure stay.
+// written, the extraction folder removed at each stage, a file that cannot be moved while the
+// product still runs. Whatever happens, a run must end with a failure report, never report success
+// with files missing, and leave the install folder byte for byte as it was before the run.
 
 #include "deployment.h"
 #include "diskoutputer.h"
+#include "foldersnapshot.h"
 #include "filesystem.h"
 #include "installsettings.h"
 #include "recordingreporter.h"
@@ -92,43 +94,63 @@ TEST (Faults, AVolumeFillingUpDuringExtractionFailsTheRun)
     EXPECT_FALSE (outputer.outputEntry (L"big.bin", false, reinterpret_cast<const uint8_t*> (bytes.data()), &size));
 }
 
-TEST (Faults, AVolumeFillingUpDuringDeploymentFailsAndKeepsTheFilesCopiedSoFar)
+TEST (Faults, AVolumeFillingUpDuringDeploymentFailsAndLeavesTheInstallationAsItWas)
 {
-    TestVolume volume (TestVolume::Kind::Small);
-    if (! volume.available())
-        GTEST_SKIP() << volume.whyMissing();
-
-    // Three files of 48 KiB into a volume of 128 KiB: two fit, the third does not.
+    // The volume (128 KiB, in pages of 4 KiB) holds an earlier installation of two files of 16 KiB
+    // and a file of the user's; the new release has four files of 16 KiB, two of them new (one in a
+    // new folder). A filler leaves room for the journal and 0 to 3 of the new copies, so the space
+    // runs out at the first, second, third and fourth copy; with no room at all the journal itself
+    // cannot be written. A last row installs afresh into a folder the run makes.
     TempDir source;
-    std::vector<std::string> contents;
-    for (int i = 0; i < 3; ++i)
+    const auto bytes = [] (int seed) {
+        std::string data (16 * 1024, '\0');
+        for (size_t k = 0; k < data.size(); ++k)
+            data[k] = static_cast<char> ((k * 131 + static_cast<size_t> (seed) * 7 + k / 251) & 0xFF);
+        return data;
+    };
+    for (const auto& [name, seed] : std::vector<std::pair<const wchar_t*, int>> {
+             { L"tarnwick.exe", 1 }, { L"uninstall.exe", 2 }, { L"1.7.4/libcef.dll", 3 }, { L"1.7.4/locales/zh-CN.pak", 4 } })
     {
-        std::string bytes (48 * 1024, '\0');
-        for (size_t k = 0; k < bytes.size(); ++k)
-            bytes[k] = static_cast<char> ((k * 131 + static_cast<size_t> (i) * 7 + k / 251) & 0xFF);
-        contents.push_back (bytes);
-        ASSERT_TRUE (testsupport::writeFile (source / (L"part" + toDecimalString (i) + L".bin"), bytes));
+        ASSERT_LE (ensureDirectory (removeFileSpec (below (source.path(), name))), 1);
+        ASSERT_TRUE (testsupport::writeFile (below (source.path(), name), bytes (seed)));
     }
+    const testsupport::FolderSnapshot earlier = { { "Tarnwick", "<folder>" },
+                                                  { "Tarnwick/tarnwick.exe", bytes (11) },
+                                                  { "Tarnwick/1.7.4", "<folder>" },
+                                                  { "Tarnwick/1.7.4/libcef.dll", bytes (13) },
+                                                  { "Tarnwick/user-notes.txt", "the user's own" } };
 
-    RecordingReporter recording;
-    const std::wstring target = join (volume.path(), L"Tarnwick");
-    deployFiles (source.path(), target, recording);
+    const struct
+    {
+        int roomInPages; // after the earlier installation and the journal
+        bool earlierInstallation;
+    } rows[] = { { -1, true }, { 2, true }, { 6, true }, { 10, true }, { 14, true }, { 6, false } };
+    std::vector<long> copiedBeforeFailure;
+    for (const auto& row : rows)
+    {
+        TestVolume volume (TestVolume::Kind::Small);
+        if (! volume.available())
+            GTEST_SKIP() << volume.whyMissing();
+        testsupport::FolderSnapshot before = row.earlierInstallation ? earlier : testsupport::FolderSnapshot {};
+        const int pages = 32 - (row.earlierInstallation ? 9 : 0) - 1 - row.roomInPages;
+        before["filler.bin"] = std::string (static_cast<size_t> (pages) * 4096, 'f');
+        testsupport::restoreFolder (volume.path(), before);
+        ASSERT_TRUE (testsupport::snapshotFolder (volume.path()) == before) << "the volume holds the row's start";
 
-    const auto reports = recording.reports();
-    ASSERT_FALSE (reports.empty());
-    EXPECT_EQ (reports.back().report, Report::DeploymentFailed);
-    EXPECT_FALSE (recording.contains (Report::DeploymentFinished));
-    const auto progress = std::count_if (reports.begin(), reports.end(),
-                                         [] (const Recorded& r) { return r.report == Report::DeploymentProgress; });
-    EXPECT_GE (progress, 1);
-    EXPECT_LT (progress, 3);
+        RecordingReporter recording;
+        deployFiles (source.path(), join (volume.path(), L"Tarnwick"), recording);
 
-    // Each file reported as copied is there, whole.
-    int whole = 0;
-    for (int i = 0; i < 3; ++i)
-        if (testsupport::readFile (join (target, L"part" + toDecimalString (i) + L".bin")) == contents[static_cast<size_t> (i)])
-            ++whole;
-    EXPECT_EQ (whole, progress);
+        const auto reports = recording.reports();
+        EXPECT_EQ (reports.back().report, Report::DeploymentFailed) << row.roomInPages;
+        EXPECT_FALSE (recording.contains (Report::DeploymentFinished));
+        copiedBeforeFailure.push_back (std::count_if (reports.begin(), reports.end(), [] (const Recorded& r) { return r.report == Report::DeploymentProgress; }));
+        const auto after = testsupport::snapshotFolder (volume.path());
+        EXPECT_TRUE (after == before) << "room for " << row.roomInPages << " pages: " << testsupport::differences (before, after);
+    }
+    // The rows ran out of space at different points of the deployment.
+    EXPECT_TRUE (std::is_sorted (copiedBeforeFailure.begin(), copiedBeforeFailure.end() - 1)) << ::testing::PrintToString (copiedBeforeFailure);
+    EXPECT_EQ (copiedBeforeFailure.front(), 0);
+    EXPECT_EQ (copiedBeforeFailure[4], 3);
 }
 
 TEST (Faults, AReadOnlyInstallFolderFailsTheDeploymentAndLeavesItAsItWas)
@@ -138,9 +160,8 @@ TEST (Faults, AReadOnlyInstallFolderFailsTheDeploymentAndLeavesItAsItWas)
         GTEST_SKIP() << volume.whyMissing();
 
     const std::wstring target = join (volume.path(), L"Tarnwick");
-    const std::wstring old = join (target, L"old.txt");
-    const std::string oldContent = testsupport::readFile (old);
-    ASSERT_FALSE (oldContent.empty());
+    const auto before = testsupport::snapshotFolder (volume.path());
+    ASSERT_EQ (before.count ("Tarnwick/old.txt"), 1u);
 
     TempDir source;
     ASSERT_EQ (ensureDirectory (source / L"1.7.4"), 0);
@@ -152,8 +173,7 @@ TEST (Faults, AReadOnlyInstallFolderFailsTheDeploymentAndLeavesItAsItWas)
     deployFiles (source.path(), target, recording);
 
     EXPECT_EQ (recording.kinds(), (std::vector<Report> { Report::DeploymentStarted, Report::DeploymentFailed }));
-    EXPECT_EQ (testsupport::readFile (old), oldContent);
-    EXPECT_EQ (filesBelow (target), std::vector<std::wstring> { old });
+    EXPECT_TRUE (testsupport::snapshotFolder (volume.path()) == before);
 }
 
 TEST (Faults, AnOutputerWhoseFolderIsGoneFailsItsEntriesInsteadOfMakingItAgain)
@@ -186,11 +206,12 @@ TEST (Faults, AnOutputerWhoseFolderIsGoneFailsItsEntriesInsteadOfMakingItAgain)
     EXPECT_EQ (testsupport::readFile (join (temp / L"sub", L"t.txt")), data);
 }
 
-TEST (Faults, AnExtractionFolderRemovedMidRunFailsTheRun)
+TEST (Faults, AnExtractionFolderRemovedMidRunFailsTheRunAndLeavesTheInstallationAsItWas)
 {
     // The extraction folder is deleted when a report is made: at the eighth entry of the
     // extraction (more follow), after the last entry (before the files are listed), and after
-    // the second file copied into the install folder.
+    // the second file copied into the install folder. After the last copy the folder is no longer
+    // needed: that run completes.
     const struct
     {
         const char* when;
@@ -201,18 +222,26 @@ TEST (Faults, AnExtractionFolderRemovedMidRunFailsTheRun)
         { "during extraction", Report::ExtractionProgress, 7, Report::ExtractionFailed },
         { "between extraction and deployment", Report::ExtractionProgress, 11, Report::DeploymentFailed },
         { "during deployment", Report::DeploymentProgress, 2, Report::DeploymentFailed },
+        { "after the last copy", Report::DeploymentProgress, 7, Report::DeploymentFinished },
     };
     for (const auto& c : cases)
     {
         TempDir temporary;
         testsupport::ScopedTemporaryFolder inTemporary (temporary.path());
         TempDir installDir;
-        // An earlier installation of every file.
+        // An earlier installation of every file but one, and a file of the user's.
         for (const wchar_t* name : kPayloadFiles)
         {
+            if (std::wstring (name) == L"1.7.4/locales/en-US.pak")
+                continue;
             ASSERT_LE (ensureDirectory (removeFileSpec (below (installDir.path(), name))), 1);
             ASSERT_TRUE (testsupport::writeFile (below (installDir.path(), name), "earlier " + toUtf8 (name)));
         }
+        ASSERT_TRUE (testsupport::writeFile (installDir / L"user-notes.txt", "the user's own"));
+        auto expected = testsupport::snapshotFolder (installDir.path());
+        if (c.outcome == Report::DeploymentFinished)
+            for (const wchar_t* name : kPayloadFiles)
+                expected[toUtf8 (name)] = testsupport::readFile (below (fixtureTree(), name));
 
         bool removed = false;
         RecordingReporter recording (installDir.path(), [&] (Report report, uint32_t done, uint32_t) {
@@ -227,22 +256,57 @@ TEST (Faults, AnExtractionFolderRemovedMidRunFailsTheRun)
         ASSERT_TRUE (removed) << c.when;
         ASSERT_FALSE (reports.empty()) << c.when;
         EXPECT_EQ (reports.back().report, c.outcome) << c.when;
-        EXPECT_FALSE (recording.contains (Report::DeploymentFinished)) << c.when;
-
-        // Nothing of the earlier installation is lost: each file is either the new one, or the
-        // earlier one under its own name or moved aside beside it.
-        const auto installed = filesBelow (installDir.path());
-        for (const wchar_t* name : kPayloadFiles)
-        {
-            const std::wstring path = below (installDir.path(), name);
-            const std::string content = testsupport::readFile (path);
-            if (content == testsupport::readFile (below (fixtureTree(), name)) && pathExists (path))
-                continue;
-            const bool kept = std::any_of (installed.begin(), installed.end(), [&] (const std::wstring& file) {
-                return file.rfind (path, 0) == 0 && testsupport::readFile (file) == "earlier " + toUtf8 (name);
-            });
-            EXPECT_TRUE (kept) << c.when << ": " << toUtf8 (name);
-        }
+        const auto after = testsupport::snapshotFolder (installDir.path());
+        EXPECT_TRUE (after == expected) << c.when << ": " << testsupport::differences (expected, after);
         shellDeletePath (InstallSettings::getExtractDir());
     }
+}
+
+TEST (Faults, AFileThatCannotBeMovedWhileTheProductRunsUndoesTheRunAndTheProductStartsAgain)
+{
+    // The earlier product runs from the install folder (a program that writes how it was started,
+    // then stays a while); its runtime file is held so that it cannot be moved. The new product
+    // takes the running program's name (it moves aside), then the runtime cannot: the run fails and
+    // must put the running program back under its name.
+    TempDir source;
+    TempDir target;
+    ASSERT_EQ (ensureDirectory (source / L"1.7.4"), 0);
+    ASSERT_TRUE (testsupport::writeFile (source / L"tarnwick" + testsupport::executableSuffix(), "new product"));
+    ASSERT_TRUE (testsupport::writeFile (join (source / L"1.7.4", L"libcef.dll"), "new runtime"));
+    ASSERT_TRUE (testsupport::writeFile (join (source / L"1.7.4", L"new.pak"), "new file"));
+
+    const std::wstring program = target / (L"tarnwick" + testsupport::executableSuffix());
+    ASSERT_TRUE (testsupport::copyFile (testsupport::helperProgram (L"args_probe"), program));
+    ASSERT_EQ (ensureDirectory (target / L"1.7.4"), 0);
+    const std::wstring runtime = join (target / L"1.7.4", L"libcef.dll");
+    ASSERT_TRUE (testsupport::writeFile (runtime, "earlier runtime"));
+
+    TempDir outputs;
+    testsupport::ScopedEnvironment out ("TW_PROBE_OUT", outputs / L"first.txt");
+    testsupport::ScopedEnvironment sleep ("TW_PROBE_SLEEP_MS", L"3000");
+    auto running = testsupport::startProcess (program);
+    ASSERT_TRUE (testsupport::waitForFile (outputs / L"first.txt", 20000));
+
+    const auto before = testsupport::snapshotFolder (target.path());
+    {
+        testsupport::PinnedFile held (runtime);
+        if (! held.pinned())
+        {
+            testsupport::waitForProcess (running);
+            GTEST_SKIP() << "a file cannot be held against moving here (Linux: needs root)";
+        }
+        RecordingReporter recording;
+        deployFiles (source.path(), target.path(), recording);
+        EXPECT_EQ (recording.kinds().back(), Report::DeploymentFailed);
+        EXPECT_EQ (recording.kinds().size(), 5u) << "started, three copies, failed";
+    }
+    const auto after = testsupport::snapshotFolder (target.path());
+    EXPECT_TRUE (after == before) << testsupport::differences (before, after);
+    EXPECT_EQ (testsupport::waitForProcess (running), 0);
+
+    // The earlier product starts from its folder again.
+    testsupport::ScopedEnvironment again ("TW_PROBE_OUT", outputs / L"again.txt");
+    testsupport::ScopedEnvironment noSleep ("TW_PROBE_SLEEP_MS", L"");
+    EXPECT_EQ (testsupport::runAndWait (program, L""), 0);
+    EXPECT_FALSE (testsupport::readFile (outputs / L"again.txt").empty());
 }

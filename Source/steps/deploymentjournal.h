@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// What one deployment run changes in the install folder. Paths are relative to the install folder
+// and begin with the separator; the empty path is the install folder itself.
+struct DeploymentPlan
+{
+    // The run's aside suffix: "_" + the tick count. A replaced file is moved aside to its name +
+    // the suffix, and each new file is copied to its name + the suffix + ".new" first.
+    std::wstring suffix;
+    // Files that exist before the run: moved aside, then replaced.
+    std::vector<std::wstring> replaced;
+    // Files the run adds.
+    std::vector<std::wstring> created;
+    // Folders the run makes, each after its parent.
+    std::vector<std::wstring> folders;
+};
+
+// The journal of a run: written whole to the top of the install folder before the first change,
+// and marked committed once every new file has taken its place. A run killed or cut off from
+// power in between leaves it for the next run, which undoes what it names.
+enum class JournalState
+{
+    Unusable,  // not a journal of ours, or names paths outside the install folder: left alone
+    Torn,      // cut off while it was written, so before any change
+    Open,      // the run may have changed anything the plan names
+    Committed, // every new file was in place; only moved-aside files may remain
+};
+
+std::wstring journalPath (const std::wstring& installFolder, const std::wstring& suffix);
+// The journals at the top of the install folder, in name order.
+std::vector<std::wstring> findJournals (const std::wstring& installFolder);
+
+// Creates the journal (it must not exist) and puts it on the disk.
+bool writeJournal (const std::wstring& path, const DeploymentPlan& plan);
+bool markJournalCommitted (const std::wstring& path);
+JournalState readJournal (const std::wstring& path, DeploymentPlan& plan);

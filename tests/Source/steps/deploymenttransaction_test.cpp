@@ -1,0 +1,238 @@
+// A deployment ended at every single step (as a killed process would end it: no clean-up runs)
+// must leave the install folder so that the next run restores the earlier installation exactly,
+// or completes the new one once every new file was in place; then installs the new one.
+
+#include "deployment.h"
+#include "deploymentjournal.h"
+#include "deploymenttransaction.h"
+#include "filesystem.h"
+#include "foldersnapshot.h"
+#include "recordingreporter.h"
+#include "testsupport.h"
+#include "twpath.h"
+#include "twstring.h"
+
+#include <gtest/gtest.h>
+
+using testsupport::FolderSnapshot;
+using testsupport::join;
+using testsupport::Report;
+using testsupport::snapshotFolder;
+using testsupport::TempDir;
+
+namespace
+{
+// Ends the run at the n-th step it takes (counted from its first), by an exception that nothing
+// in the deployment catches: what is on disk then is what a kill at that moment leaves.
+struct Killed
+{
+};
+uint32_t killAfter = 0;
+uint32_t firstStep = 0;
+uint32_t stepsTaken = 0;
+
+void countOrKill (uint32_t step)
+{
+    if (firstStep == 0)
+        firstStep = step;
+    stepsTaken = step - firstStep + 1;
+    if (stepsTaken == killAfter)
+        throw Killed {};
+}
+
+// Runs what with the hook; true if it was ended at the step.
+template <typename Run>
+bool runUntilStep (uint32_t step, Run run)
+{
+    killAfter = step;
+    firstStep = 0;
+    stepsTaken = 0;
+    setDeploymentStepHook (countOrKill);
+    bool killed = false;
+    try
+    {
+        run();
+    }
+    catch (const Killed&)
+    {
+        killed = true;
+    }
+    setDeploymentStepHook (nullptr);
+    return killed;
+}
+
+// The earlier installation: two files the payload replaces (one in a folder), a file of the user's
+// and a folder of the user's; the new payload adds a file beside them and a folder of two levels.
+FolderSnapshot earlierInstallation()
+{
+    return { { "tarnwick.exe", "earlier product" },
+             { "1.7.4", "<folder>" },
+             { "1.7.4/libcef.dll", "earlier runtime" },
+             { "user-notes.txt", "the user's own" },
+             { "logs", "<folder>" } };
+}
+
+void makePayload (const std::wstring& root)
+{
+    const std::wstring version = join (root, L"1.7.4");
+    ASSERT_EQ (ensureDirectory (join (join (version, L"locales"), L"deeper")), 0);
+    ASSERT_TRUE (testsupport::writeFile (join (root, L"tarnwick.exe"), "new product"));
+    ASSERT_TRUE (testsupport::writeFile (join (root, L"uninstall.exe"), "new uninstaller"));
+    ASSERT_TRUE (testsupport::writeFile (join (version, L"libcef.dll"), "new runtime"));
+    ASSERT_TRUE (testsupport::writeFile (join (join (version, L"locales"), L"zh-CN.pak"), "new locale"));
+    ASSERT_TRUE (testsupport::writeFile (join (join (join (version, L"locales"), L"deeper"), L"x.bin"), "new deeper"));
+}
+
+FolderSnapshot newInstallation()
+{
+    FolderSnapshot expected = earlierInstallation();
+    expected["tarnwick.exe"] = "new product";
+    expected["uninstall.exe"] = "new uninstaller";
+    expected["1.7.4/libcef.dll"] = "new runtime";
+    expected["1.7.4/locales"] = "<folder>";
+    expected["1.7.4/locales/zh-CN.pak"] = "new locale";
+    expected["1.7.4/locales/deeper"] = "<folder>";
+    expected["1.7.4/locales/deeper/x.bin"] = "new deeper";
+    return expected;
+}
+
+bool deploys (const std::wstring& source, const std::wstring& target)
+{
+    testsupport::RecordingReporter recording;
+    deployFiles (source, target, recording);
+    return recording.kinds().back() == Report::DeploymentFinished;
+}
+} // namespace
+
+TEST (DeploymentTransaction, AKillAtAnyStepIsUndoneOrCompletedByTheNextRun)
+{
+    TempDir source;
+    TempDir target;
+    makePayload (source.path());
+
+    // A whole run, counted: the journal, five copies, two files moved aside and five placed, the
+    // commit, the two earlier files deleted, the journal deleted.
+    testsupport::restoreFolder (target.path(), earlierInstallation());
+    ASSERT_FALSE (runUntilStep (0, [&] { ASSERT_TRUE (deploys (source.path(), target.path())); }));
+    const uint32_t total = stepsTaken;
+    ASSERT_EQ (total, 1u + 5 + 2 + 5 + 1 + 2 + 1);
+    const uint32_t commit = total - 3;
+    EXPECT_TRUE (snapshotFolder (target.path()) == newInstallation()) << testsupport::differences (newInstallation(), snapshotFolder (target.path()));
+
+    for (uint32_t step = 1; step <= total; ++step)
+    {
+        testsupport::restoreFolder (target.path(), earlierInstallation());
+        ASSERT_TRUE (runUntilStep (step, [&] { deploys (source.path(), target.path()); })) << step;
+
+        // The next run, before it installs anything.
+        EXPECT_TRUE (recoverInstallFolder (target.path())) << step;
+        const FolderSnapshot expected = step < commit ? earlierInstallation() : newInstallation();
+        EXPECT_TRUE (snapshotFolder (target.path()) == expected) << "killed at step " << step << ": "
+                                                                  << testsupport::differences (expected, snapshotFolder (target.path()));
+
+        EXPECT_TRUE (deploys (source.path(), target.path())) << step;
+        EXPECT_TRUE (snapshotFolder (target.path()) == newInstallation()) << step;
+    }
+}
+
+TEST (DeploymentTransaction, AKilledRestoreIsTakenUpByTheRunAfterIt)
+{
+    TempDir source;
+    TempDir target;
+    makePayload (source.path());
+
+    // Killed once every new file is in place and before the commit: the most there is to undo.
+    testsupport::restoreFolder (target.path(), earlierInstallation());
+    ASSERT_TRUE (runUntilStep (1 + 5 + 2 + 5, [&] { deploys (source.path(), target.path()); }));
+    const FolderSnapshot killed = snapshotFolder (target.path());
+    ASSERT_FALSE (runUntilStep (0, [&] { EXPECT_TRUE (recoverInstallFolder (target.path())); }));
+    const uint32_t restoreSteps = stepsTaken;
+    ASSERT_EQ (restoreSteps, 2u + 3 + 1 + 2) << "two earlier files back, three new ones deleted, the journal, two folders";
+
+    for (uint32_t step = 1; step <= restoreSteps; ++step)
+    {
+        testsupport::restoreFolder (target.path(), killed);
+        ASSERT_TRUE (runUntilStep (step, [&] { recoverInstallFolder (target.path()); })) << step;
+        EXPECT_TRUE (recoverInstallFolder (target.path())) << step;
+        EXPECT_TRUE (snapshotFolder (target.path()) == earlierInstallation()) << "restore killed at step " << step << ": "
+                                                                             << testsupport::differences (earlierInstallation(), snapshotFolder (target.path()));
+    }
+}
+
+TEST (DeploymentTransaction, AFailedRunLeavesTheFolderAsItWas)
+{
+    TempDir source;
+    TempDir target;
+    makePayload (source.path());
+    testsupport::restoreFolder (target.path(), earlierInstallation());
+
+    // A payload file gone once three were copied: the fourth copy fails.
+    std::vector<std::wstring> files;
+    ASSERT_TRUE (listFiles (source.path(), L"*", files));
+    testsupport::RecordingReporter recording ({}, [&] (Report report, uint32_t done, uint32_t) {
+        if (report == Report::DeploymentProgress && done == 3)
+            deletePlainFile (files[3]);
+    });
+    deployFiles (source.path(), target.path(), recording);
+    EXPECT_EQ (recording.kinds(), (std::vector<Report> { Report::DeploymentStarted, Report::DeploymentProgress, Report::DeploymentProgress,
+                                                         Report::DeploymentProgress, Report::DeploymentFailed }));
+    EXPECT_TRUE (snapshotFolder (target.path()) == earlierInstallation()) << testsupport::differences (earlierInstallation(), snapshotFolder (target.path()));
+}
+
+TEST (DeploymentTransaction, JournalsThatAreNotWholeOrReachOutsideAreNeverFollowed)
+{
+    const std::wstring s (1, kTwPathSeparator);
+    const struct
+    {
+        const char* what;
+        std::string text;
+        bool removed; // a journal cut off before it was whole names no change: it goes
+    } cases[] = {
+        { "cut off in its header", "tarnwick deployment jou", true },
+        { "cut off before its end", "tarnwick deployment journal 1\nsuffix\t_77\ncreate\t" + toUtf8 (s) + "victim.txt\n", true },
+        { "a stranger's", "some other journal\nsuffix\t_77\ncreate\t" + toUtf8 (s) + "victim.txt\nready\n", false },
+        { "climbing out", "tarnwick deployment journal 1\nsuffix\t_77\ncreate\t" + toUtf8 (s + L".." + s + L"outside.txt") + "\nready\n", false },
+        { "a bare name", "tarnwick deployment journal 1\nsuffix\t_77\ncreate\tvictim.txt\nready\n", false },
+        { "a suffix that is a path", "tarnwick deployment journal 1\nsuffix\t_7" + toUtf8 (s) + "..\ncreate\t" + toUtf8 (s) + "victim.txt\nready\n", false },
+        { "a record after its end", "tarnwick deployment journal 1\nsuffix\t_77\nready\ncreate\t" + toUtf8 (s) + "victim.txt\n", false },
+    };
+    for (const auto& c : cases)
+    {
+        TempDir scratch;
+        const std::wstring folder = scratch / L"Tarnwick";
+        ASSERT_EQ (ensureDirectory (folder), 0);
+        ASSERT_TRUE (testsupport::writeFile (join (folder, L"victim.txt"), "kept"));
+        ASSERT_TRUE (testsupport::writeFile (scratch / L"outside.txt", "kept"));
+        const std::wstring journal = journalPath (folder, L"_77");
+        ASSERT_TRUE (testsupport::writeFile (journal, c.text));
+
+        EXPECT_TRUE (recoverInstallFolder (folder)) << c.what;
+        EXPECT_EQ (testsupport::readFile (join (folder, L"victim.txt")), "kept") << c.what;
+        EXPECT_EQ (testsupport::readFile (scratch / L"outside.txt"), "kept") << c.what;
+        EXPECT_EQ (pathExists (journal), ! c.removed) << c.what;
+    }
+}
+
+TEST (DeploymentTransaction, JournalNamesSurviveCharactersThatEndALine)
+{
+    TempDir scratch;
+    const std::wstring s (1, kTwPathSeparator);
+    DeploymentPlan plan;
+    plan.suffix = L"_-12";
+    plan.folders = { L"", s + L"a\tb" };
+    plan.replaced = { s + L"100%.txt", s + L"\u8bf4\u660e.txt" };
+    plan.created = { s + L"a\tb" + s + L"line\r\nbreak" };
+    const std::wstring path = journalPath (scratch.path(), plan.suffix);
+    ASSERT_TRUE (writeJournal (path, plan));
+    EXPECT_FALSE (writeJournal (path, plan)) << "an existing journal is never overwritten";
+
+    DeploymentPlan read;
+    EXPECT_EQ (readJournal (path, read), JournalState::Open);
+    EXPECT_EQ (read.suffix, plan.suffix);
+    EXPECT_EQ (read.folders, plan.folders);
+    EXPECT_EQ (read.replaced, plan.replaced);
+    EXPECT_EQ (read.created, plan.created);
+    ASSERT_TRUE (markJournalCommitted (path));
+    EXPECT_EQ (readJournal (path, read), JournalState::Committed);
+    EXPECT_EQ (findJournals (scratch.path()), std::vector<std::wstring> { path });
+}
