@@ -88,7 +88,7 @@ uint32_t lastErrorCode()
 
 void deleteAtRestart (const std::wstring& path)
 {
-    MoveFileExW (path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    deleteAtSystemRestart (path);
 }
 
 bool deleteAtSystemRestart (const std::wstring& path)

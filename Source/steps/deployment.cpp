@@ -4,7 +4,6 @@
 #include "filesystem.h"
 #include "installreporter.h"
 #include "twpath.h"
-#include "twstring.h"
 
 bool listFiles (const std::wstring& root, const std::wstring& pattern, std::vector<std::wstring>& files)
 {
@@ -61,24 +60,19 @@ void deployFiles (const std::wstring& source, const std::wstring& target, IInsta
         reporter.notifyDeploymentFailed();
         return;
     }
+    const auto undone = [&] {
+        transaction.rollBack();
+        reporter.notifyDeploymentFailed();
+    };
 
     for (uint32_t done = 0; done < total; ++done)
     {
         if (! transaction.stage (files[done], relative[done]))
-        {
-            transaction.rollBack();
-            reporter.notifyDeploymentFailed();
-            return;
-        }
+            return undone();
         reporter.notifyDeploymentProgress (done + 1, total);
     }
-
     if (! transaction.placeAll() || ! transaction.commit())
-    {
-        transaction.rollBack();
-        reporter.notifyDeploymentFailed();
-        return;
-    }
+        return undone();
     reporter.notifyDeploymentFinished();
 }
 

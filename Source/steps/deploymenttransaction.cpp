@@ -60,6 +60,12 @@ private:
     std::unordered_map<std::wstring, std::unordered_set<std::wstring>> folders_;
 };
 
+// Whether the run makes the install folder itself (its folder list then starts with the empty path).
+bool makesInstallFolder (const DeploymentPlan& plan)
+{
+    return ! plan.folders.empty() && plan.folders.front().empty();
+}
+
 std::wstring asideSuffix (int32_t ticks)
 {
     return L"_" + toDecimalString (ticks);
@@ -137,7 +143,7 @@ bool undo (const std::wstring& folder, const DeploymentPlan& plan, const std::ws
             stepTaken();
     deletePlainFile (journal);
     stepTaken();
-    if (! plan.folders.empty() && plan.folders.front().empty())
+    if (makesInstallFolder (plan))
         removeEmptyFolder (folder);
     return true;
 }
@@ -179,11 +185,11 @@ bool DeploymentTransaction::begin (const std::vector<std::wstring>& files)
             break;
     }
 
-    if (! plan_.folders.empty() && plan_.folders.front().empty())
+    if (makesInstallFolder (plan_))
         ensureDirectory (installFolder_);
     if (! writeJournal (journal_, plan_))
     {
-        if (! plan_.folders.empty() && plan_.folders.front().empty())
+        if (makesInstallFolder (plan_))
             removeEmptyFolder (installFolder_);
         return false;
     }

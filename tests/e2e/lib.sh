@@ -449,24 +449,25 @@ e2e_put_user_file() {
   e2e_on_wine || [ "$(id -u)" -ne 0 ] || chown -R 65534:65534 "$home/data"
 }
 
-# Whether the deployment has begun: its journal is in the install folder.
-e2e_deployment_begun() { compgen -G "$installed/.tarnwick-install_*.journal" >/dev/null; }
+# Whether a deployment's journal is in the install folder: from before its first change until it
+# has ended or been undone.
+e2e_journal_present() { compgen -G "$installed/.tarnwick-install_*.journal" >/dev/null; }
 
 # e2e_await_deployment <polls>: polls closely (every 5 ms, at most so many times) until the
 # deployment of the installer ($pid) has begun; the deployment of the whole payload is quick.
 e2e_await_deployment() {
   for _ in $(seq "$1"); do
-    e2e_deployment_begun && break
+    e2e_journal_present && break
     e2e_gone "$pid" && break
     sleep 0.005
   done
-  e2e_deployment_begun || e2e_fail "the deployment did not begin"
+  e2e_journal_present || e2e_fail "the deployment did not begin"
 }
 
 # After the kill: the deployment had not ended (its journal is still there), and none of the
 # payload's files has its name yet: they are all still being copied beside their destinations.
 e2e_expect_killed_midway() {
-  e2e_deployment_begun || e2e_fail "the deployment had ended before the kill: the payload is too small for this test"
+  e2e_journal_present || e2e_fail "the deployment had ended before the kill: the payload is too small for this test"
   local placed
   placed=$(cd "$1" && find . -type f | while read -r file; do [ -e "$installed/$file" ] && echo "$file"; done | wc -l)
   echo "killed with $(find "$installed" -name '*.new' | wc -l) of $(find "$1" -type f | wc -l) files copied"
@@ -505,8 +506,6 @@ e2e_expect_payload_in_place() {
 
 # --- An update killed at exact points (installer_bulky ends itself at step TW_KILL_AT_STEP) -----
 
-# The journal a deployment keeps at the top of the install folder while it changes the folder.
-e2e_journal_present() { e2e_deployment_begun; }
 
 # A listing of a folder: every folder, and every file with its MD5 sum, sorted.
 e2e_tree_digest() {
