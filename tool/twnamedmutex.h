@@ -16,7 +16,9 @@ public:
     // is not kept open.
     static std::unique_ptr<TwNamedMutex> create (const std::wstring& name, Status& status);
 
-    // True if another holder has the mutex now (a probe: create, then release at once).
+    // True if another holder has the mutex now (a probe: create, then release at once), and also if
+    // the mutex exists but may not be opened (another account's): what cannot be checked counts as
+    // held, so that a product running under another account is never taken for a stopped one.
     static bool exists (const std::wstring& name);
 
     ~TwNamedMutex();

@@ -60,5 +60,5 @@ bool TwNamedMutex::exists (const std::wstring& name)
     const int descriptor = lockMutexFile (name, status);
     if (descriptor >= 0)
         close (descriptor);
-    return status == Status::AlreadyExists;
+    return status == Status::AlreadyExists || status == Status::AccessDenied;
 }

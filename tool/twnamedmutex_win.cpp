@@ -44,5 +44,5 @@ bool TwNamedMutex::exists (const std::wstring& name)
     const DWORD error = GetLastError();
     if (handle != nullptr)
         CloseHandle (handle);
-    return error == ERROR_ALREADY_EXISTS;
+    return error == ERROR_ALREADY_EXISTS || error == ERROR_ACCESS_DENIED;
 }
