@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // The registry helpers of the install steps. Windows: the system registry in the process's default
@@ -14,6 +15,9 @@ enum class RegistryRoot
 // Creates the sub-key (and its missing parents) or opens it, and sets the value as a string.
 // True if the value was set.
 bool regSetString (RegistryRoot root, const std::wstring& subKey, const std::wstring& valueName, const std::wstring& text);
+
+// The same for a 32-bit number (REG_DWORD).
+bool regSetNumber (RegistryRoot root, const std::wstring& subKey, const std::wstring& valueName, uint32_t number);
 
 // Reads a value through a buffer of kRegistryQueryBufferBytes. A string gives its text up to the
 // first zero character, a 32-bit number its unsigned decimal text; a value of any other type

@@ -154,9 +154,10 @@ size_t utf16Length (const std::wstring& text)
         units += static_cast<uint32_t> (c) > 0xFFFF ? 2 : 1;
     return units;
 }
-} // namespace
 
-bool regSetString (RegistryRoot root, const std::wstring& subKey, const std::wstring& valueName, const std::wstring& text)
+// Writes one value, making its key and every parent key, in one transaction.
+template <typename BindData>
+bool setValue (RegistryRoot root, const std::wstring& subKey, const std::wstring& valueName, int type, BindData bindData)
 {
     Database database (root, true);
     if (! database.isOpen() || ! database.execute ("BEGIN IMMEDIATE"))
@@ -164,7 +165,6 @@ bool regSetString (RegistryRoot root, const std::wstring& subKey, const std::wst
 
     const std::string key = normalisedKey (subKey);
     bool written = true;
-    // The key and every parent key.
     for (size_t end = key.find ('\\'); written; end = key.find ('\\', end + 1))
     {
         Statement insert (database.handle(), "INSERT OR IGNORE INTO keys (path) VALUES (?1)");
@@ -177,8 +177,8 @@ bool regSetString (RegistryRoot root, const std::wstring& subKey, const std::wst
     {
         Statement insert (database.handle(), "INSERT OR REPLACE INTO registry_values (key, name, type, data) VALUES (?1, ?2, ?3, ?4)");
         insert.bind (1, key).bind (2, toUtf8 (valueName));
-        sqlite3_bind_int (insert.handle(), 3, kStringType);
-        insert.bind (4, toUtf8 (text));
+        sqlite3_bind_int (insert.handle(), 3, type);
+        bindData (insert);
         written = insert.step() == SQLITE_DONE;
     }
 
@@ -186,6 +186,18 @@ bool regSetString (RegistryRoot root, const std::wstring& subKey, const std::wst
         return true;
     database.execute ("ROLLBACK");
     return false;
+}
+} // namespace
+
+bool regSetString (RegistryRoot root, const std::wstring& subKey, const std::wstring& valueName, const std::wstring& text)
+{
+    return setValue (root, subKey, valueName, kStringType, [&text] (Statement& insert) { insert.bind (4, toUtf8 (text)); });
+}
+
+bool regSetNumber (RegistryRoot root, const std::wstring& subKey, const std::wstring& valueName, uint32_t number)
+{
+    return setValue (root, subKey, valueName, kNumberType,
+                     [number] (Statement& insert) { sqlite3_bind_int64 (insert.handle(), 4, static_cast<sqlite3_int64> (number)); });
 }
 
 bool regQueryString (RegistryRoot root, const std::wstring& subKey, const std::wstring& valueName, std::wstring& result)

@@ -33,14 +33,27 @@ private:
 };
 } // namespace
 
-bool regSetString (RegistryRoot root, const std::wstring& subKey, const std::wstring& valueName, const std::wstring& text)
+namespace
+{
+bool setValue (RegistryRoot root, const std::wstring& subKey, const std::wstring& valueName, DWORD type, const void* data, DWORD bytes)
 {
     RegistryKey key;
     if (RegCreateKeyExW (rootKey (root), subKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr, key.receive(), nullptr)
         != ERROR_SUCCESS)
         return false;
-    const auto bytes = static_cast<DWORD> ((text.size() + 1) * sizeof (wchar_t));
-    return RegSetValueExW (key.get(), valueName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*> (text.c_str()), bytes) == ERROR_SUCCESS;
+    return RegSetValueExW (key.get(), valueName.c_str(), 0, type, static_cast<const BYTE*> (data), bytes) == ERROR_SUCCESS;
+}
+} // namespace
+
+bool regSetString (RegistryRoot root, const std::wstring& subKey, const std::wstring& valueName, const std::wstring& text)
+{
+    return setValue (root, subKey, valueName, REG_SZ, text.c_str(), static_cast<DWORD> ((text.size() + 1) * sizeof (wchar_t)));
+}
+
+bool regSetNumber (RegistryRoot root, const std::wstring& subKey, const std::wstring& valueName, uint32_t number)
+{
+    const DWORD value = number;
+    return setValue (root, subKey, valueName, REG_DWORD, &value, sizeof value);
 }
 
 bool regQueryString (RegistryRoot root, const std::wstring& subKey, const std::wstring& valueName, std::wstring& result)

@@ -15,3 +15,15 @@ int createShortcut (const std::wstring& target, const std::wstring& arguments, c
 // Loads and resolves an existing link without any user interface; on success target holds the
 // link's target path (at most 259 characters on Windows).
 int resolveShortcut (const std::wstring& linkPath, std::wstring& target);
+
+// Tells the desktop shell that a link, or a folder of links, was made or removed, so that the
+// desktop and the start menu show the change at once instead of after Explorer restarts
+// (SHChangeNotify). createShortcut does this for the links it writes. Linux desktops watch their
+// folders themselves: nothing to do there.
+enum class ShellChange
+{
+    Created,
+    Deleted,
+    FolderDeleted,
+};
+void notifyShellChange (ShellChange change, const std::wstring& path);

@@ -215,3 +215,7 @@ int resolveShortcut (const std::wstring& linkPath, std::wstring& target)
     }
     return -EINVAL;
 }
+
+void notifyShellChange (ShellChange, const std::wstring&)
+{
+}

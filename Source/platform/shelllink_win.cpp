@@ -77,7 +77,16 @@ int createShortcut (const std::wstring& target, const std::wstring& arguments, c
         if (SUCCEEDED (result))
             result = file->Save (linkPath.c_str(), TRUE);
     }
+    if (SUCCEEDED (result))
+        notifyShellChange (ShellChange::Created, linkPath);
     return static_cast<int> (result);
+}
+
+void notifyShellChange (ShellChange change, const std::wstring& path)
+{
+    const LONG event = change == ShellChange::Created ? SHCNE_CREATE : change == ShellChange::Deleted ? SHCNE_DELETE : SHCNE_RMDIR;
+    // Without waiting for the shell: a hung Explorer must not hold up the install.
+    SHChangeNotify (event, SHCNF_PATHW | SHCNF_FLUSHNOWAIT, path.c_str(), nullptr);
 }
 
 int resolveShortcut (const std::wstring& linkPath, std::wstring& target)

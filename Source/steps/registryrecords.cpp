@@ -7,6 +7,8 @@
 #include "twstring.h"
 #include "twversion.h"
 
+#include <algorithm>
+#include <ctime>
 #include <stdexcept>
 
 namespace
@@ -19,6 +21,16 @@ RegistryRoot versionRoot (bool perUser)
 std::wstring quoted (const std::wstring& text)
 {
     return L"\"" + text + L"\"";
+}
+
+// Today's local date as the list of installed programs reads it: "YYYYMMDD".
+std::wstring installDate()
+{
+    const std::time_t now = std::time (nullptr);
+    char text[16] = {};
+    if (const std::tm* local = std::localtime (&now))
+        std::strftime (text, sizeof text, "%Y%m%d", local);
+    return utf8ToWide (text);
 }
 
 std::wstring recordedVersion (const wchar_t* valueName)
@@ -113,6 +125,15 @@ void writeInstallRecords (const FinishingInputs& inputs)
     regSetString (machine, product::kUninstallKey, L"DisplayIcon", productExecutablePath (inputs.installPath));
     regSetString (machine, product::kUninstallKey, L"DisplayVersion", inputs.version);
     regSetString (machine, product::kUninstallKey, L"Publisher", inputs.companyName);
+    // What the system's list of installed programs shows and sorts by, and the two buttons it
+    // must not offer: the product has no modify or repair mode.
+    regSetString (machine, product::kUninstallKey, L"InstallLocation", inputs.installPath);
+    uint64_t bytes = 0;
+    directorySize (inputs.installPath, bytes);
+    regSetNumber (machine, product::kUninstallKey, L"EstimatedSize", static_cast<uint32_t> (std::min<uint64_t> ((bytes + 1023) / 1024, 0xFFFFFFFFu)));
+    regSetString (machine, product::kUninstallKey, L"InstallDate", installDate());
+    regSetNumber (machine, product::kUninstallKey, L"NoModify", 1);
+    regSetNumber (machine, product::kUninstallKey, L"NoRepair", 1);
     regSetString (machine, product::kProductKey, product::kInstallPathValue, inputs.installPath);
     setVersionValue (true, L"current", inputs.version);
     setVersionValue (false, L"current", inputs.version);

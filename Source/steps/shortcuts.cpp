@@ -60,8 +60,8 @@ void removeLegacyShortcuts (const FinishingInputs& inputs)
     if (desktopFolder (desktop))
     {
         const std::wstring link = joinPath (desktop, linkName (productWord));
-        if (pathExists (link))
-            deletePlainFile (link);
+        if (pathExists (link) && deletePlainFile (link))
+            notifyShellChange (ShellChange::Deleted, link);
     }
 
     std::wstring programs;
@@ -69,15 +69,18 @@ void removeLegacyShortcuts (const FinishingInputs& inputs)
     {
         const std::wstring folder = startMenuFolder (programs, inputs);
         if (pathExists (joinPath (folder, linkName (productWord))))
+        {
             shellDeletePath (folder);
+            notifyShellChange (ShellChange::FolderDeleted, folder);
+        }
     }
 
     std::wstring startup;
     if (commonStartupFolder (startup))
     {
         const std::wstring link = joinPath (startup, linkName (productWord));
-        if (pathExists (link))
-            deletePlainFile (link);
+        if (pathExists (link) && deletePlainFile (link))
+            notifyShellChange (ShellChange::Deleted, link);
     }
 }
 

@@ -17,6 +17,7 @@
 #include "twversion.h"
 
 #include <algorithm>
+#include <ctime>
 #include <gtest/gtest.h>
 
 using testsupport::join;
@@ -33,6 +34,16 @@ std::wstring recorded (RegistryRoot root, const std::wstring& key, const std::ws
     if (! testsupport::readRawValue (root, key, name, value))
         return L"<missing>";
     return value.type == 1 ? value.text : L"<not a string>";
+}
+
+// A 32-bit number value (REG_DWORD) in decimal, as the platform reads it back.
+std::wstring recordedNumber (RegistryRoot root, const std::wstring& key, const std::wstring& name)
+{
+    testsupport::RawValue value;
+    std::wstring text;
+    if (! testsupport::readRawValue (root, key, name, value))
+        return L"<missing>";
+    return value.type == 4 && regQueryString (root, key, name, text) ? text : L"<not a number>";
 }
 
 void expectVersionRecords (const std::wstring& current, const std::wstring& last)
@@ -104,6 +115,15 @@ bool plantFile (const std::wstring& path)
     return testsupport::writeFile (path, "runtime");
 }
 
+// The local date as "YYYYMMDD".
+std::wstring today()
+{
+    const std::time_t now = std::time (nullptr);
+    char text[16] = {};
+    std::strftime (text, sizeof text, "%Y%m%d", std::localtime (&now));
+    return utf8ToWide (text);
+}
+
 std::vector<std::wstring> namesIn (const std::wstring& folder)
 {
     std::vector<std::wstring> names;
@@ -165,8 +185,12 @@ TEST_F (Finishing, AFirstInstallationRecordsItselfAndMakesBothLinks)
     EXPECT_EQ (none.currentVersion, L"0.0.0");
     EXPECT_EQ (none.installPath, L"");
     EXPECT_EQ (chosenDir(), join (join (programFilesPath(), L"Brannock"), L"Tarnwick"));
+    ASSERT_TRUE (plantFile (join (join (install, L"1.7.4"), L"runtime.pak")));
+    ASSERT_TRUE (testsupport::writeFile (join (join (install, L"1.7.4"), L"runtime.pak"), std::string (3 * 1024 * 1024 + 1, 'r')));
 
+    const std::wstring dayBefore = today();
     finish();
+    const std::wstring dayAfter = today();
 
     expectVersionRecords (L"1.7.4", L"<missing>");
     const RegistryRoot machine = RegistryRoot::LocalMachine;
@@ -175,6 +199,14 @@ TEST_F (Finishing, AFirstInstallationRecordsItselfAndMakesBothLinks)
     EXPECT_EQ (recorded (machine, product::kUninstallKey, L"DisplayIcon"), exe());
     EXPECT_EQ (recorded (machine, product::kUninstallKey, L"DisplayVersion"), L"1.7.4");
     EXPECT_EQ (recorded (machine, product::kUninstallKey, L"Publisher"), L"Brannock");
+    // What the list of installed programs shows: where, how big (KiB, rounded up), since when, and
+    // no modify or repair buttons.
+    EXPECT_EQ (recorded (machine, product::kUninstallKey, L"InstallLocation"), install);
+    EXPECT_EQ (recordedNumber (machine, product::kUninstallKey, L"EstimatedSize"), L"3073");
+    const std::wstring date = recorded (machine, product::kUninstallKey, L"InstallDate");
+    EXPECT_TRUE (date == dayBefore || date == dayAfter) << toUtf8 (date);
+    EXPECT_EQ (recordedNumber (machine, product::kUninstallKey, L"NoModify"), L"1");
+    EXPECT_EQ (recordedNumber (machine, product::kUninstallKey, L"NoRepair"), L"1");
     EXPECT_EQ (recorded (machine, product::kProductKey, L"InstallPath"), install);
     EXPECT_EQ (recorded (RegistryRoot::CurrentUser, product::kRunKey, L"Tarnwick"), L"\"" + exe() + L"\" -auto");
     EXPECT_EQ (recorded (RegistryRoot::CurrentUser, product::kUninstallKey, L"DisplayName"), L"<missing>") << "the uninstall entry is the machine's";
