@@ -186,7 +186,7 @@ def wine_benchmarks(repeat, skip_build):
                            lambda u, t: run(wine + [bench, "deploy", windows_path(u), windows_path(t)], reported=True))
 
     prefix = os.path.join(wine_dir, "prefix-gui")
-    installed = os.path.join(prefix, "drive_c", "Program Files", "Brannock")
+    installed = os.path.join(prefix, "drive_c", "Program Files (x86)", "Brannock")
     updater = os.path.join(work, "installer_reference.exe")
     def prepare():
         subprocess.run(["pkill", "-f", r"Tarnwick.*\.exe"], check=False)

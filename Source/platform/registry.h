@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-// The registry helpers of the install steps. Windows: the system registry in the process's default
-// view. Linux: one SQLite database per root (see registry_linux.cpp), with the same key paths,
+// The registry helpers of the install steps. Windows: the system registry in its 32-bit view
+// (WOW6432Node), where the records of the product's installations have always been kept. Linux: one SQLite database per root (see registry_linux.cpp), with the same key paths,
 // value names and value types; key paths and value names compare case-insensitively.
 enum class RegistryRoot
 {

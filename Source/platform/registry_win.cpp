@@ -10,6 +10,10 @@ HKEY rootKey (RegistryRoot root)
     return root == RegistryRoot::CurrentUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
 }
 
+// Every record lives in the 32-bit view (below WOW6432Node on 64-bit Windows), where the
+// installer's earlier 32-bit releases left them and where the product reads them.
+constexpr REGSAM kView = KEY_WOW64_32KEY;
+
 // An open key, closed when it goes.
 class RegistryKey
 {
@@ -38,7 +42,7 @@ namespace
 bool setValue (RegistryRoot root, const std::wstring& subKey, const std::wstring& valueName, DWORD type, const void* data, DWORD bytes)
 {
     RegistryKey key;
-    if (RegCreateKeyExW (rootKey (root), subKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr, key.receive(), nullptr)
+    if (RegCreateKeyExW (rootKey (root), subKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE | kView, nullptr, key.receive(), nullptr)
         != ERROR_SUCCESS)
         return false;
     return RegSetValueExW (key.get(), valueName.c_str(), 0, type, static_cast<const BYTE*> (data), bytes) == ERROR_SUCCESS;
@@ -59,7 +63,7 @@ bool regSetNumber (RegistryRoot root, const std::wstring& subKey, const std::wst
 bool regQueryString (RegistryRoot root, const std::wstring& subKey, const std::wstring& valueName, std::wstring& result)
 {
     RegistryKey key;
-    if (RegOpenKeyExW (rootKey (root), subKey.c_str(), 0, KEY_QUERY_VALUE, key.receive()) != ERROR_SUCCESS)
+    if (RegOpenKeyExW (rootKey (root), subKey.c_str(), 0, KEY_QUERY_VALUE | kView, key.receive()) != ERROR_SUCCESS)
         return false;
 
     // One zero unit more than the system may fill: a string stored without its terminator still
@@ -86,7 +90,7 @@ bool regQueryString (RegistryRoot root, const std::wstring& subKey, const std::w
 bool regDeleteValue (RegistryRoot root, const std::wstring& subKey, const std::wstring& valueName)
 {
     RegistryKey key;
-    if (RegOpenKeyExW (rootKey (root), subKey.c_str(), 0, KEY_SET_VALUE, key.receive()) != ERROR_SUCCESS)
+    if (RegOpenKeyExW (rootKey (root), subKey.c_str(), 0, KEY_SET_VALUE | kView, key.receive()) != ERROR_SUCCESS)
         return false;
     return RegDeleteValueW (key.get(), valueName.c_str()) == ERROR_SUCCESS;
 }

@@ -14,8 +14,8 @@ std::wstring tempFolderPath();
 // folder (Linux, which has no TEMP convention).
 std::wstring temporaryEntryFolder();
 
-// The folder for installed programs (Windows: CSIDL_PROGRAM_FILES; Linux: /opt for root, else
-// the user's data folder).
+// The folder for installed programs (Windows: the 32-bit one, CSIDL_PROGRAM_FILESX86; Linux: /opt
+// for root, else the user's data folder).
 std::wstring programFilesPath();
 
 // The finishing steps' folders below give false (and leave the path untouched) when the platform

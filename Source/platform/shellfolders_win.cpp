@@ -51,7 +51,8 @@ std::wstring temporaryEntryFolder()
 std::wstring programFilesPath()
 {
     wchar_t buffer[MAX_PATH] = {};
-    SHGetSpecialFolderPathW (nullptr, buffer, CSIDL_PROGRAM_FILES, FALSE);
+    // The 32-bit programs folder, where the product has always been installed.
+    SHGetSpecialFolderPathW (nullptr, buffer, CSIDL_PROGRAM_FILESX86, FALSE);
     return buffer;
 }
 

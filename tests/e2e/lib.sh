@@ -173,8 +173,8 @@ e2e_wine_stop() { WINEPREFIX="$prefix" wineserver -k 2>/dev/null; }
 e2e_wine_fresh() {
   e2e_run_wine cmd /c exit >/dev/null 2>&1
   e2e_run_wine "$build/bin/install_probe.exe" clear >/dev/null 2>&1
-  installed="$prefix/drive_c/Program Files/Brannock/Tarnwick"
-  installed_win='C:\Program Files\Brannock\Tarnwick'
+  installed="$prefix/drive_c/Program Files (x86)/Brannock/Tarnwick"
+  installed_win='C:\Program Files (x86)\Brannock\Tarnwick'
   rm -rf "$installed"
   work=$prefix/drive_c/e2e
   rm -rf "$work"
@@ -352,7 +352,8 @@ e2e_expect_failed_install() {
 e2e_record() {
   if e2e_on_wine; then
     local out data
-    out=$(e2e_run_wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r') || { echo '<missing>'; return; }
+    # The records live in the 32-bit view.
+    out=$(e2e_run_wine reg query "$1" /v "$2" /reg:32 2>/dev/null | tr -d '\r') || { echo '<missing>'; return; }
     data=$(printf '%s\n' "$out" | sed -n "s/^    $2    REG_SZ    //p")
     [ -n "$data" ] || printf '%s\n' "$out" | grep -q "^    $2    REG_SZ" || { echo '<missing>'; return; }
     printf '%s' "$data"

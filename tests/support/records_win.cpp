@@ -16,16 +16,39 @@ HKEY rootKey (RegistryRoot root)
 {
     return root == RegistryRoot::CurrentUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
 }
+
+// Deletes a key with everything below it in one registry view.
+void deleteTree (HKEY root, const std::wstring& key, REGSAM view)
+{
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW (root, key.c_str(), 0, KEY_ALL_ACCESS | view, &opened) != ERROR_SUCCESS)
+        return;
+    RegDeleteTreeW (opened, nullptr);
+    RegCloseKey (opened);
+    RegDeleteKeyExW (root, key.c_str(), view, 0);
+}
+
+// An open key of the records' view, closed when it goes.
+struct ViewKey
+{
+    HKEY key = nullptr;
+    ~ViewKey()
+    {
+        if (key != nullptr)
+            RegCloseKey (key);
+    }
+};
 } // namespace
 
 void clearRegistryRecords()
 {
-    RegDeleteTreeW (HKEY_CURRENT_USER, L"Software\\Brannock");
-    RegDeleteKeyW (HKEY_CURRENT_USER, L"Software\\Brannock");
-    RegDeleteTreeW (HKEY_LOCAL_MACHINE, L"Software\\Brannock");
-    RegDeleteKeyW (HKEY_LOCAL_MACHINE, L"Software\\Brannock");
-    RegDeleteTreeW (HKEY_LOCAL_MACHINE, product::kUninstallKey);
-    RegDeleteKeyW (HKEY_LOCAL_MACHINE, product::kUninstallKey);
+    // Both views: the records' own, and the other one, where nothing may ever appear.
+    for (const REGSAM view : { KEY_WOW64_32KEY, KEY_WOW64_64KEY })
+    {
+        deleteTree (HKEY_CURRENT_USER, L"Software\\Brannock", view);
+        deleteTree (HKEY_LOCAL_MACHINE, L"Software\\Brannock", view);
+        deleteTree (HKEY_LOCAL_MACHINE, product::kUninstallKey, view);
+    }
     RegDeleteKeyValueW (HKEY_CURRENT_USER, product::kRunKey, product::kAutostartValue);
 }
 
@@ -53,17 +76,23 @@ std::string bufferFillingStringBytes()
 
 bool writeRawValue (RegistryRoot root, const std::wstring& key, const std::wstring& name, uint32_t type, const std::string& bytes)
 {
-    return RegSetKeyValueW (rootKey (root), key.c_str(), name.c_str(), type, bytes.data(), static_cast<DWORD> (bytes.size())) == ERROR_SUCCESS;
+    ViewKey opened;
+    return RegCreateKeyExW (rootKey (root), key.c_str(), 0, nullptr, 0, KEY_SET_VALUE | KEY_WOW64_32KEY, nullptr, &opened.key, nullptr) == ERROR_SUCCESS
+           && RegSetValueExW (opened.key, name.c_str(), 0, type, reinterpret_cast<const BYTE*> (bytes.data()), static_cast<DWORD> (bytes.size()))
+                  == ERROR_SUCCESS;
 }
 
 bool readRawValue (RegistryRoot root, const std::wstring& key, const std::wstring& name, RawValue& value)
 {
+    ViewKey opened;
+    if (RegOpenKeyExW (rootKey (root), key.c_str(), 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &opened.key) != ERROR_SUCCESS)
+        return false;
     DWORD type = 0;
     DWORD size = 0;
-    if (RegGetValueW (rootKey (root), key.c_str(), name.c_str(), RRF_RT_ANY | RRF_NOEXPAND, &type, nullptr, &size) != ERROR_SUCCESS)
+    if (RegGetValueW (opened.key, nullptr, name.c_str(), RRF_RT_ANY | RRF_NOEXPAND, &type, nullptr, &size) != ERROR_SUCCESS)
         return false;
     std::wstring data (size / sizeof (wchar_t) + 1, L'\0');
-    if (RegGetValueW (rootKey (root), key.c_str(), name.c_str(), RRF_RT_ANY | RRF_NOEXPAND, &type, data.data(), &size) != ERROR_SUCCESS)
+    if (RegGetValueW (opened.key, nullptr, name.c_str(), RRF_RT_ANY | RRF_NOEXPAND, &type, data.data(), &size) != ERROR_SUCCESS)
         return false;
     value.type = type;
     value.byteCount = size;
