@@ -31,9 +31,16 @@ if(WIN32)
   endif()
   target_compile_definitions(juce PUBLIC JUCE_DONT_AUTOLINK_TO_WIN32_LIBRARIES=1 JUCE_USE_DIRECTWRITE=0)
   target_include_directories(juce SYSTEM PUBLIC "${TW_MINGW_DEPS}/include")
+  # The framework's DLLs that are not known system DLLs are delay-loaded (see delayload.cmake).
+  include(cmake/delayload.cmake)
+  set(TW_DELAY_LOADED)
+  foreach(dll version winmm wininet wsock32 dxgi)
+    tw_delay_import_library(${dll} library)
+    list(APPEND TW_DELAY_LOADED "${library}")
+  endforeach()
   target_link_libraries(juce PUBLIC
     "${TW_MINGW_DEPS}/lib/libpng.a" "${TW_MINGW_DEPS}/lib/libjpeg.a" z
-    uuid wsock32 wininet version ole32 ws2_32 oleaut32 imm32 comdlg32 shlwapi rpcrt4 winmm dxgi
+    uuid ${TW_DELAY_LOADED} ole32 ws2_32 oleaut32 imm32 comdlg32 shlwapi rpcrt4
     gdi32 user32 kernel32 comctl32 shell32 advapi32)
 else()
   find_package(PkgConfig REQUIRED)

@@ -10,7 +10,9 @@ gui=
 if [ "${1:-}" = --dir ]; then dir=$2; shift 2; fi
 if [ "${1:-}" = --gui ]; then gui=1; shift; fi
 mkdir -p "$dir/home"
-export WINEPREFIX=$dir/prefix${gui:+-gui} HOME=$dir/home WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# TW_WINE_DLL_OVERRIDES adds overrides of a test's own (entries as in WINEDLLOVERRIDES).
+export WINEPREFIX=$dir/prefix${gui:+-gui} HOME=$dir/home WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=${TW_WINE_DLL_OVERRIDES:+;$TW_WINE_DLL_OVERRIDES}"
 export WINEARCH=win64
 [ -n "$gui" ] || unset DISPLAY WAYLAND_DISPLAY
 

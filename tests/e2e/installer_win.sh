@@ -16,6 +16,17 @@ e2e_start_display
 E2E_CLEANUP_EXTRA='e2e_wine_stop'
 e2e_wine_fresh
 
+# Every installer copy runs from $work, where DLLs of the names it loads on first use lie planted,
+# and Wine is told to prefer such a DLL to its own: none may ever be loaded. (version.dll is not
+# planted: Wine's own user32 imports it, so Wine takes a planted one before the program's first
+# line.)
+planted="winmm wininet wsock32 dxgi"
+for dll in $planted; do cp "$build/bin/planted_dll.dll" "$work/$dll.dll"; done
+export TW_WINE_DLL_OVERRIDES="${planted// /,}=n,b"
+no_planted_dll_loaded() {
+  ! ls "$work"/*.loaded >/dev/null 2>&1 || e2e_fail "a DLL planted beside the installer was loaded: $(ls "$work"/*.loaded)"
+}
+
 # Ends the product; the next steps need a machine where it does not run.
 stop_product() {
   pkill -f 'Tarnwick.tarnwick\.exe'
@@ -27,6 +38,8 @@ e2e_install_interactively "$build/bin/installer.exe" welcome "$installed/tarnwic
 e2e_wait 30 test -f "$installed/1.7.4/swiftshader/libGLESv2.dll" || e2e_fail "the version folder is incomplete"
 e2e_launch finished
 e2e_wait 20 e2e_product_running || e2e_fail "the installed product is not running"
+
+no_planted_dll_loaded
 
 e2e_step "a second installer while one runs"
 e2e_second_installer "$build/bin/installer.exe" 30
@@ -64,4 +77,5 @@ for variant in damaged nopayload; do
   e2e_expect_failed_install "$variant" 4
 done
 
+no_planted_dll_loaded
 echo "end-to-end runs passed; screenshots in $E2E_ARTIFACTS"

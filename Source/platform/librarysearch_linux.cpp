@@ -1,0 +1,6 @@
+#include "librarysearch.h"
+
+bool restrictLibrarySearch()
+{
+    return true;
+}
