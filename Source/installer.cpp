@@ -223,11 +223,12 @@ void InstallerApp::quit()
 
 void InstallerApp::shutdown()
 {
+    // The worker may be writing into the extraction folder: it ends first.
+    worker_.reset();
     const std::wstring extractDir = InstallSettings::getExtractDir();
     if (! extractDir.empty())
-        shellDeletePath (extractDir);
+        removeExtractDir (extractDir);
 
-    worker_.reset();
     window_.reset();
     instanceMutex_.reset();
 

@@ -31,6 +31,11 @@ void extractionJob (TwThread& worker, IInstallReporter& reporter)
     }
 
     const std::wstring directory = createExtractDir (InstallSettings::getProductName());
+    if (directory.empty())
+    {
+        reporter.notifyExtractionFailed();
+        return;
+    }
     InstallSettings::setExtractDir (directory);
 
     if (extractPayload (payload->bytes.get(), payload->size, directory, reporter))

@@ -1,53 +1,112 @@
 #include "extractiondir.h"
 
 #include "filesystem.h"
+#include "privatefolder.h"
+#include "productfacts.h"
 #include "shellfolders.h"
+#include "twlog.h"
 #include "twpath.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <cwctype>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace
 {
+std::wstring extractMiddle (const std::wstring& productWord)
+{
+    return L"Install-" + productWord;
+}
+
 std::wstring extractParent (const std::wstring& productWord)
 {
-    return tempFolderPath() + L"Install-" + productWord;
+    return tempFolderPath() + extractMiddle (productWord);
 }
+
+// The folders made and still held by this process.
+std::mutex heldMutex;
+std::vector<std::unique_ptr<PrivateFolder>> held;
+
+// A name taken by chance is drawn again; a few draws all taken means someone is planting them.
+constexpr int kNameDraws = 8;
 } // namespace
 
 std::wstring createExtractDir (const std::wstring& productWord)
 {
-    const int32_t seconds = static_cast<int32_t> (std::time (nullptr));
-    std::srand (static_cast<unsigned> (seconds));
-    const int number = std::rand() % 65535;
+    std::wstring base = tempFolderPath();
+    while (base.size() > 1 && base.back() == kTwPathSeparator)
+        base.pop_back();
 
-    wchar_t leaf[64];
-    std::swprintf (leaf, 64, L"Install%d0x%04x", seconds, number);
-    const std::wstring path = joinPath (extractParent (productWord), leaf);
-    ensureDirectory (path);
-    return path;
+    for (int draw = 0; draw < kNameDraws; ++draw)
+    {
+        unsigned long long number = 0;
+        if (! secureRandomBytes (&number, sizeof (number)))
+        {
+            TWLOG (product::kLogModule) << L"no random number for the extraction folder";
+            return {};
+        }
+        wchar_t leaf[64];
+        std::swprintf (leaf, 64, L"Install%lld0x%016llx", static_cast<long long> (std::time (nullptr)), number);
+
+        PrivateFolder::Outcome outcome = PrivateFolder::Outcome::Failed;
+        uint32_t error = 0;
+        auto folder = PrivateFolder::make (base, extractMiddle (productWord), leaf, outcome, error);
+        if (folder != nullptr)
+        {
+            const std::wstring path = folder->path();
+            std::lock_guard<std::mutex> lock (heldMutex);
+            held.push_back (std::move (folder));
+            return path;
+        }
+        if (outcome == PrivateFolder::Outcome::NameTaken)
+            continue;
+        TWLOG (product::kLogModule) << (outcome == PrivateFolder::Outcome::Refused ? L"extraction folder refused (a link or another owner on its way): "
+                                                                                    : L"extraction folder not made: ")
+                                    << joinPath (extractParent (productWord), leaf) << twLastError << error;
+        return {};
+    }
+    TWLOG (product::kLogModule) << L"every extraction folder name drawn exists already in " << extractParent (productWord);
+    return {};
+}
+
+void removeExtractDir (const std::wstring& path)
+{
+    {
+        std::lock_guard<std::mutex> lock (heldMutex);
+        for (auto it = held.begin(); it != held.end(); ++it)
+            if ((*it)->path() == path)
+            {
+                held.erase (it);
+                break;
+            }
+    }
+    shellDeletePath (path);
 }
 
 bool isExtractDirName (const std::wstring& name)
 {
     const std::wstring prefix = L"Install";
-    if (name.size() < prefix.size() + 1 + 6 || name.compare (0, prefix.size(), prefix) != 0)
+    if (name.compare (0, prefix.size(), prefix) != 0)
         return false;
-    const size_t hex = name.size() - 4;
-    if (name.compare (hex - 2, 2, L"0x") != 0)
+    // "x" is no hexadecimal digit, so the last "0x" ends the number.
+    const size_t marker = name.rfind (L"0x");
+    if (marker == std::wstring::npos || marker < prefix.size())
         return false;
-    for (size_t i = hex; i < name.size(); ++i)
+    const size_t hexDigits = name.size() - marker - 2;
+    if (hexDigits < 4 || hexDigits > 16)
+        return false;
+    for (size_t i = marker + 2; i < name.size(); ++i)
         if (! std::iswxdigit (name[i]))
             return false;
     size_t i = prefix.size();
-    if (name[i] == L'-')
+    if (i < marker && name[i] == L'-')
         ++i;
-    if (i >= hex - 2)
+    if (i >= marker)
         return false;
-    for (; i < hex - 2; ++i)
+    for (; i < marker; ++i)
         if (name[i] < L'0' || name[i] > L'9')
             return false;
     return true;

@@ -1,6 +1,7 @@
 #include "installer.h"
 
 #include "extraction.h"
+#include "extractiondir.h"
 #include "installsettings.h"
 #include "recordingreporter.h"
 #include "registryrecords.h"
@@ -52,7 +53,7 @@ TEST (InstallJobs, TheJobsUnpackAndPlaceThePayloadReportingEachStep)
                testsupport::readFile (join (join (join (testsupport::programFolder(), L"fixtures"), L"tree"), L"tarnwick.exe")));
     const std::wstring extractDir = InstallSettings::getExtractDir();
     EXPECT_TRUE (pathExists (join (extractDir, L"tarnwick.exe"))) << "the extraction directory is kept until shutdown";
-    shellDeletePath (extractDir);
+    removeExtractDir (extractDir);
 }
 
 TEST (InstallerApp, ShutdownDeletesTheExtractionDirectory)

@@ -18,6 +18,10 @@
 #include <utility>
 #include <vector>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 using testsupport::join;
 using testsupport::TempDir;
 
@@ -248,17 +252,32 @@ TEST (Extraction, AFileInUseIsMovedToOldAndReplaced)
     testsupport::waitForProcess (runner);
 }
 
-TEST (Extraction, ExtractionDirectoryIsNamedAfterTimeAndARandomNumber)
+TEST (Extraction, ExtractionDirectoryIsNamedAfterTimeAndARandomNumberAndMadeNewEachTime)
 {
+    testsupport::TempDir temporary;
+    testsupport::ScopedTemporaryFolder inTemporary (temporary.path());
     const std::wstring directory = createExtractDir (L"Tarnwick");
+    const std::wstring second = createExtractDir (L"Tarnwick");
     EXPECT_TRUE (pathExists (directory));
+    EXPECT_NE (directory, second);
 
     const std::wstring prefix = tempFolderPath() + L"Install-Tarnwick" + kTwPathSeparator + L"Install";
     ASSERT_EQ (directory.compare (0, prefix.size(), prefix), 0) << toUtf8 (directory);
     const std::string leaf = toUtf8 (directory.substr (prefix.size()));
-    EXPECT_TRUE (std::regex_match (leaf, std::regex ("[0-9]+0x[0-9a-f]{4}"))) << leaf;
+    EXPECT_TRUE (std::regex_match (leaf, std::regex ("[0-9]+0x[0-9a-f]{16}"))) << leaf;
+    EXPECT_TRUE (isExtractDirName (directory.substr (prefix.size() - 7)));
 
-    shellDeletePath (directory);
+    removeExtractDir (directory);
+    removeExtractDir (second);
+    EXPECT_FALSE (pathExists (directory));
+
+#ifndef _WIN32
+    // A folder on its way that is a link to elsewhere: no folder, and the run says so.
+    testsupport::TempDir elsewhere;
+    shellDeletePath (temporary / L"Install-Tarnwick");
+    ASSERT_EQ (symlink (toUtf8 (elsewhere.path()).c_str(), toUtf8 (temporary / L"Install-Tarnwick").c_str()), 0);
+    EXPECT_EQ (createExtractDir (L"Tarnwick"), L"");
+#endif
 }
 
 TEST (Extraction, ARunRemovesTheExtractionFoldersEarlierRunsLeftAndNothingElse)
@@ -266,7 +285,8 @@ TEST (Extraction, ARunRemovesTheExtractionFoldersEarlierRunsLeftAndNothingElse)
     testsupport::TempDir temporary;
     testsupport::ScopedTemporaryFolder inTemporary (temporary.path());
     const std::wstring parent = temporary / L"Install-Tarnwick";
-    const std::wstring made = createExtractDir (L"Tarnwick");
+    const std::wstring made = joinPath (parent, L"Install17659000010xfedcba9876543210");
+    ASSERT_EQ (ensureDirectory (made), 0);
     ASSERT_TRUE (testsupport::writeFile (joinPath (made, L"left.bin"), "49 MB of an earlier run"));
 
     const struct
@@ -276,6 +296,7 @@ TEST (Extraction, ARunRemovesTheExtractionFoldersEarlierRunsLeftAndNothingElse)
         bool removed;
     } entries[] = {
         { L"Install17659000000x0a1f", true, true }, { L"Install-120x00FF", true, true },    { L"Install10x0000", true, true },
+        { L"Install17659000000x0123456789abcdef", true, true }, { L"Install10x0123456789abcdef0", true, false },
         { L"Install17659000000x0a1", true, false }, { L"Install0x0a1f", true, false },     { L"Install1x0a1f", true, false },
         { L"Install12a0x0a1f", true, false },       { L"Install10x0a1g", true, false },     { L"Install10x0a1f.bak", true, false },
         { L"Install20x0a1f", false, false },        { L"Notes", true, false },

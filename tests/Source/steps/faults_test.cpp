@@ -7,6 +7,7 @@
 #include "diskoutputer.h"
 #include "foldersnapshot.h"
 #include "filesystem.h"
+#include "extractiondir.h"
 #include "installsettings.h"
 #include "recordingreporter.h"
 #include "testsupport.h"
@@ -84,7 +85,7 @@ TEST (Faults, AVolumeFillingUpDuringExtractionFailsTheRun)
     const std::wstring extractDir = InstallSettings::getExtractDir();
     ASSERT_EQ (extractDir.rfind (volume.path(), 0), 0u) << toUtf8 (extractDir);
     EXPECT_TRUE (filesBelow (volume.path()).empty());
-    shellDeletePath (extractDir);
+    removeExtractDir (extractDir);
     EXPECT_FALSE (pathExists (extractDir));
 
     // A volume filling up under a write that seemed to fit fails the entry all the same.
@@ -247,7 +248,8 @@ TEST (Faults, AnExtractionFolderRemovedMidRunFailsTheRunAndLeavesTheInstallation
         RecordingReporter recording (installDir.path(), [&] (Report report, uint32_t done, uint32_t) {
             if (report == c.report && done == c.done && ! removed)
             {
-                shellDeletePath (InstallSettings::getExtractDir());
+                // Let go of first: held, the folder cannot be removed on Windows.
+                removeExtractDir (InstallSettings::getExtractDir());
                 removed = true;
             }
         });
@@ -258,7 +260,7 @@ TEST (Faults, AnExtractionFolderRemovedMidRunFailsTheRunAndLeavesTheInstallation
         EXPECT_EQ (reports.back().report, c.outcome) << c.when;
         const auto after = testsupport::snapshotFolder (installDir.path());
         EXPECT_TRUE (after == expected) << c.when << ": " << testsupport::differences (expected, after);
-        shellDeletePath (InstallSettings::getExtractDir());
+        removeExtractDir (InstallSettings::getExtractDir());
     }
 }
 

@@ -1,0 +1,177 @@
+#include "privatefolder.h"
+
+// windows.h comes first: the others rely on its definitions.
+#include <windows.h>
+
+#include <ntsecapi.h>
+#include <sddl.h>
+#include <winternl.h>
+
+namespace
+{
+struct LocalMemory
+{
+    void* pointer = nullptr;
+    ~LocalMemory() { LocalFree (pointer); }
+};
+
+// True when the process runs with the administrators group enabled (elevated).
+bool isElevated()
+{
+    SID_IDENTIFIER_AUTHORITY authority = SECURITY_NT_AUTHORITY;
+    PSID administrators = nullptr;
+    if (! AllocateAndInitializeSid (&authority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0, &administrators))
+        return false;
+    BOOL member = FALSE;
+    const BOOL checked = CheckTokenMembership (nullptr, administrators, &member);
+    FreeSid (administrators);
+    return checked && member;
+}
+
+std::wstring processUserSid()
+{
+    HANDLE token = nullptr;
+    if (! OpenProcessToken (GetCurrentProcess(), TOKEN_QUERY, &token))
+        return {};
+    DWORD size = 0;
+    GetTokenInformation (token, TokenUser, nullptr, 0, &size);
+    std::wstring text;
+    if (size > 0)
+    {
+        std::unique_ptr<BYTE[]> buffer (new BYTE[size]);
+        LocalMemory sid;
+        if (GetTokenInformation (token, TokenUser, buffer.get(), size, &size)
+            && ConvertSidToStringSidW (reinterpret_cast<TOKEN_USER*> (buffer.get())->User.Sid, reinterpret_cast<LPWSTR*> (&sid.pointer)))
+            text = static_cast<const wchar_t*> (sid.pointer);
+    }
+    CloseHandle (token);
+    return text;
+}
+
+HANDLE openFolder (const std::wstring& path)
+{
+    return CreateFileW (path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+std::wstring finalPath (HANDLE handle)
+{
+    wchar_t buffer[1024];
+    const DWORD length = GetFinalPathNameByHandleW (handle, buffer, 1024, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    return length > 0 && length < 1024 ? std::wstring (buffer, length) : std::wstring();
+}
+
+// The system's own name of a full path: "\??\C:\..." ("\??\UNC\server\..." for a share).
+std::wstring systemPath (const std::wstring& path)
+{
+    if (path.compare (0, 4, L"\\\\?\\") == 0)
+        return L"\\??\\" + path.substr (4);
+    if (path.compare (0, 2, L"\\\\") == 0)
+        return L"\\??\\UNC\\" + path.substr (2);
+    return L"\\??\\" + path;
+}
+
+// Creates the folder and opens it in one step, so that what the handle holds is the folder this
+// call made: nobody can put another in its place between the two. Others may read and write
+// through the handle's sharing, never delete or move it (no delete sharing), and no folder above
+// it can be moved while it is open.
+NTSTATUS createAndHold (const std::wstring& path, PSECURITY_DESCRIPTOR security, HANDLE& handle)
+{
+    const std::wstring name = systemPath (path);
+    UNICODE_STRING text;
+    RtlInitUnicodeString (&text, name.c_str());
+    OBJECT_ATTRIBUTES object;
+    InitializeObjectAttributes (&object, &text, OBJ_CASE_INSENSITIVE, nullptr, security);
+    IO_STATUS_BLOCK status {};
+    // No delete right: others listing the folder do not share deletion, and would be refused.
+    return NtCreateFile (&handle, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | READ_CONTROL | SYNCHRONIZE, &object, &status, nullptr,
+                         FILE_ATTRIBUTE_NORMAL, FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_CREATE,
+                         FILE_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+}
+} // namespace
+
+// Only the system and administrators may write (owners as well, so that nobody else can be given
+// rights later), protected from what the user's temporary folder passes down. Files made inside
+// inherit it; a copy placed elsewhere takes its new folder's rights instead (CopyFile gives new
+// files the destination's), so the installed product stays readable for its users.
+std::wstring privateFolderSecurity (bool elevated)
+{
+    std::wstring sddl = elevated ? L"O:BAD:P" : L"D:P";
+    sddl += L"(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
+    if (! elevated)
+    {
+        const std::wstring user = processUserSid();
+        if (! user.empty())
+            sddl += L"(A;OICI;FA;;;" + user + L")";
+    }
+    return sddl;
+}
+
+std::unique_ptr<PrivateFolder> PrivateFolder::make (const std::wstring& base, const std::wstring& middle, const std::wstring& leaf,
+                                                    Outcome& outcome, uint32_t& errorCode)
+{
+    outcome = Outcome::Failed;
+    errorCode = 0;
+    const auto fail = [&] (Outcome what) -> std::unique_ptr<PrivateFolder> {
+        outcome = what;
+        if (what == Outcome::Failed && errorCode == 0)
+            errorCode = GetLastError();
+        return nullptr;
+    };
+
+    // The base itself may lie elsewhere through a link (a relocated temporary folder); below it,
+    // every name must be the folder it says.
+    const HANDLE baseHandle = openFolder (base);
+    if (baseHandle == INVALID_HANDLE_VALUE)
+        return fail (Outcome::Failed);
+    const std::wstring finalBase = finalPath (baseHandle);
+    CloseHandle (baseHandle);
+    if (finalBase.empty())
+        return fail (Outcome::Failed);
+
+    const std::wstring middlePath = base + L"\\" + middle;
+    if (! CreateDirectoryW (middlePath.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+        return fail (Outcome::Failed);
+
+    LocalMemory security;
+    if (! ConvertStringSecurityDescriptorToSecurityDescriptorW (privateFolderSecurity (isElevated()).c_str(), SDDL_REVISION_1,
+                                                                 &security.pointer, nullptr))
+        return fail (Outcome::Failed);
+
+    const std::wstring path = middlePath + L"\\" + leaf;
+    HANDLE hold = nullptr;
+    const NTSTATUS status = createAndHold (path, security.pointer, hold);
+    if (status != 0)
+    {
+        errorCode = RtlNtStatusToDosError (status);
+        if (errorCode == ERROR_ALREADY_EXISTS || errorCode == ERROR_FILE_EXISTS)
+            return fail (Outcome::NameTaken);
+        // A junction in the middle's place whose target is gone, or a middle that is a file.
+        return fail (errorCode == ERROR_PATH_NOT_FOUND || errorCode == ERROR_DIRECTORY ? Outcome::Refused : Outcome::Failed);
+    }
+
+    // Made through a junction on the way, the folder lies elsewhere: it is taken back at once
+    // (where it really is; it is still empty).
+    const std::wstring madeAt = finalPath (hold);
+    if (CompareStringOrdinal (madeAt.c_str(), -1, (finalBase + L"\\" + middle + L"\\" + leaf).c_str(), -1, TRUE) != CSTR_EQUAL)
+    {
+        CloseHandle (hold);
+        if (! madeAt.empty())
+            RemoveDirectoryW (madeAt.c_str());
+        return fail (Outcome::Refused);
+    }
+
+    outcome = Outcome::Made;
+    return std::unique_ptr<PrivateFolder> (new PrivateFolder (path, reinterpret_cast<intptr_t> (hold)));
+}
+
+PrivateFolder::~PrivateFolder()
+{
+    CloseHandle (reinterpret_cast<HANDLE> (hold_));
+}
+
+bool secureRandomBytes (void* bytes, size_t count)
+{
+    // RtlGenRandom lives in advapi32, a known system DLL (unlike bcrypt).
+    return RtlGenRandom (bytes, static_cast<ULONG> (count)) != FALSE;
+}
