@@ -2,6 +2,9 @@
 
 #include "entryfile.h"
 #include "filesystem.h"
+#include "heldfiles.h"
+#include "productfacts.h"
+#include "twlog.h"
 
 #include <algorithm>
 
@@ -39,15 +42,20 @@ bool writeArrivingFile (const uint8_t* data, size_t size, const std::wstring& fu
         moveAside (fullPath, old);
     };
 
+    // A file that cannot be replaced (a running program) is moved aside to make room; one that
+    // another program holds for a moment is waited for.
     EntryFile file;
-    bool opened = file.create (fullPath);
-    for (int retry = 0; ! opened && retry < kEntryRetries; ++retry)
-    {
+    const uint32_t code = retryWhileHeld (false, [&]() -> uint32_t {
+        if (file.create (fullPath))
+            return 0;
         moveExistingAside();
-        opened = file.create (fullPath);
-    }
-    if (! opened)
+        return file.create (fullPath) ? 0 : file.createError();
+    });
+    if (code != 0)
+    {
+        TWLOG (product::kLogModule) << L"entry not written: " << fullPath << twLastError << code;
         return false;
+    }
 
     // Large pieces as the bytes come in; an empty file is one empty write.
     enum class Outcome { Written, WriteFailed, NotArriving };

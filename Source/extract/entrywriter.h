@@ -9,7 +9,8 @@
 // moment by another program needs.
 
 // Creates a directory entry, or writes a file entry (moving an existing file that cannot be
-// replaced to its name + ".old"; at most five retries of opening and of writing).
+// replaced to its name + ".old"; a file another program holds is waited for, see retryWhileHeld;
+// at most five retries of writing). A file that cannot be written is logged with its error code.
 bool writeEntryFile (bool isDirectory, const uint8_t* data, const size_t* size, const std::wstring& fullPath);
 
 // The same for a file whose bytes are still arriving (see IOutputer::outputArrivingEntry); it is

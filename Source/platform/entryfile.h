@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -17,6 +18,8 @@ public:
     EntryFile& operator= (const EntryFile&) = delete;
 
     bool create (const std::wstring& path);
+    // The system's error code of the last create that failed.
+    uint32_t createError() const { return createError_; }
     // Writes all bytes from the start of the file; false on an error or a short write.
     bool writeAll (const void* data, size_t size) { return writeAt (0, data, size); }
     // Writes bytes at an offset (a file can be written piece by piece, in order).
@@ -26,4 +29,5 @@ public:
 private:
     struct Native;
     std::unique_ptr<Native> native_;
+    uint32_t createError_ = 0;
 };

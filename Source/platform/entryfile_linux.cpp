@@ -2,6 +2,7 @@
 
 #include "twstring.h"
 
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,7 +13,10 @@ bool EntryFile::create (const std::wstring& path)
     close();
     const int descriptor = open (toUtf8 (path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (descriptor < 0)
-        return false; // ETXTBSY for a running program: the caller moves it aside
+    {
+        createError_ = static_cast<uint32_t> (errno); // ETXTBSY for a running program: the caller moves it aside
+        return false;
+    }
     native_->file.fd = descriptor;
     native_->open = true;
     return true;

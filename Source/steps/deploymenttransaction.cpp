@@ -2,7 +2,10 @@
 
 #include "durablefile.h"
 #include "filesystem.h"
+#include "heldfiles.h"
+#include "productfacts.h"
 #include "systeminfo.h"
+#include "twlog.h"
 #include "twpath.h"
 #include "twstring.h"
 
@@ -24,6 +27,32 @@ void stepTaken()
 }
 
 const wchar_t* const kStagingExtension = L".new";
+
+// A file call that waits for a file another program holds for a moment (see retryWhileHeld). A
+// failure is logged with the file and the system's error code.
+bool patiently (const wchar_t* call, const std::wstring& file, bool justWritten, const std::function<bool()>& attempt)
+{
+    const uint32_t code = retryWhileHeld (justWritten, [&]() -> uint32_t {
+        if (attempt())
+            return 0;
+        const uint32_t error = lastErrorCode();
+        return error != 0 ? error : 1;
+    });
+    if (code == 0)
+        return true;
+    TWLOG (product::kLogModule) << call << L" failed: " << file << twLastError << code;
+    return false;
+}
+
+bool moveFile (const std::wstring& from, const std::wstring& to, bool justWritten)
+{
+    return patiently (L"move", from, justWritten, [&] { return movePlainFile (from, to); });
+}
+
+bool deleteFile (const std::wstring& path, bool justWritten)
+{
+    return patiently (L"delete", path, justWritten, [&] { return deletePlainFile (path); });
+}
 
 std::wstring parentOf (const std::wstring& relative)
 {
@@ -107,7 +136,7 @@ bool undo (const std::wstring& folder, const DeploymentPlan& plan, const std::ws
             const std::wstring staged = folder + file + plan.suffix + kStagingExtension;
             if (! index.holds (file + plan.suffix + kStagingExtension))
                 continue;
-            if (deletePlainFile (staged))
+            if (deleteFile (staged, true))
                 stepTaken();
             else
                 complete = false;
@@ -117,7 +146,7 @@ bool undo (const std::wstring& folder, const DeploymentPlan& plan, const std::ws
         const std::wstring aside = folder + file + plan.suffix;
         if (! index.holds (file + plan.suffix))
             continue; // never moved: the earlier file is still under its name
-        if (replaceFile (aside, folder + file))
+        if (patiently (L"restore", aside, false, [&] { return replaceFile (aside, folder + file); }))
             stepTaken();
         else
             complete = false;
@@ -127,7 +156,7 @@ bool undo (const std::wstring& folder, const DeploymentPlan& plan, const std::ws
         const std::wstring destination = folder + file;
         if (! index.holds (file))
             continue;
-        if (deletePlainFile (destination))
+        if (deleteFile (destination, true))
             stepTaken();
         else
             complete = false;
@@ -205,7 +234,9 @@ bool DeploymentTransaction::stage (const std::wstring& source, const std::wstrin
         ensureDirectory (installFolder_ + folder);
         lastFolder_ = folder;
     }
-    if (! copyPlainFile (source, installFolder_ + file + plan_.suffix + kStagingExtension))
+    // The source was written by the extraction moments ago.
+    const std::wstring staged = installFolder_ + file + plan_.suffix + kStagingExtension;
+    if (! patiently (L"copy", source, true, [&] { return copyPlainFile (source, staged); }))
         return false;
     stepTaken();
     return true;
@@ -217,17 +248,17 @@ bool DeploymentTransaction::placeAll()
     {
         const std::wstring destination = installFolder_ + file;
         // A file in use cannot be overwritten but can be renamed: the earlier file moves aside.
-        if (! movePlainFile (destination, destination + plan_.suffix))
+        if (! moveFile (destination, destination + plan_.suffix, false))
             return false;
         stepTaken();
-        if (! movePlainFile (destination + plan_.suffix + kStagingExtension, destination))
+        if (! moveFile (destination + plan_.suffix + kStagingExtension, destination, true))
             return false;
         stepTaken();
     }
     for (const std::wstring& file : plan_.created)
     {
         const std::wstring destination = installFolder_ + file;
-        if (! movePlainFile (destination + plan_.suffix + kStagingExtension, destination))
+        if (! moveFile (destination + plan_.suffix + kStagingExtension, destination, true))
             return false;
         stepTaken();
     }

@@ -1,6 +1,7 @@
 #include "testsupport.h"
 
 #include "twfile.h"
+#include "twlog.h"
 #include "twpath.h"
 
 #include <chrono>
@@ -66,6 +67,23 @@ bool waitForFile (const std::wstring& path, int timeoutMs)
         std::this_thread::sleep_for (std::chrono::milliseconds (20));
     }
     return false;
+}
+
+bool logMentions (const std::vector<std::string>& texts, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+    for (;;)
+    {
+        const std::string log = readFile (TwLog::logFilePath());
+        bool all = true;
+        for (const std::string& text : texts)
+            all = all && log.find (text) != std::string::npos;
+        if (all)
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    }
 }
 
 std::wstring helperProgram (const std::wstring& name)

@@ -110,6 +110,9 @@ int runAndWait (const std::wstring& program, const std::wstring& arguments);
 // Polls until the file exists (and is not empty) or the timeout passes.
 bool waitForFile (const std::wstring& path, int timeoutMs);
 
+// Polls until this program's log holds every one of the texts or the timeout passes.
+bool logMentions (const std::vector<std::string>& texts, int timeoutMs);
+
 uint32_t processId();
 
 // A file that cannot be renamed or deleted while this object lives, as one another program holds
@@ -125,6 +128,8 @@ public:
     PinnedFile& operator= (const PinnedFile&) = delete;
 
     bool pinned() const { return pinned_; }
+    // The error code moving a pinned file gives (Windows: a sharing violation; Linux: busy).
+    static uint32_t moveError();
 
 private:
     std::wstring path_;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <spawn.h>
+#include <cerrno>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -124,6 +125,11 @@ PinnedFile::PinnedFile (const std::wstring& path) : path_ (path)
 {
     const std::string name = toUtf8 (path);
     pinned_ = geteuid() == 0 && mount (name.c_str(), name.c_str(), nullptr, MS_BIND, nullptr) == 0;
+}
+
+uint32_t PinnedFile::moveError()
+{
+    return EBUSY;
 }
 
 PinnedFile::~PinnedFile()

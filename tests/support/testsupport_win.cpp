@@ -146,6 +146,11 @@ PinnedFile::PinnedFile (const std::wstring& path) : path_ (path)
     handle_ = reinterpret_cast<intptr_t> (file);
 }
 
+uint32_t PinnedFile::moveError()
+{
+    return ERROR_SHARING_VIOLATION;
+}
+
 PinnedFile::~PinnedFile()
 {
     if (pinned_)

@@ -103,8 +103,10 @@ protected:
     {
         auto state = treeBelow (area.path());
         const std::wstring inTarget = join (L"work", L"target");
+        // The installer's own data folder, where its log records an entry that could not be written.
+        const std::wstring log = L"Brannock";
         for (auto i = state.begin(); i != state.end();)
-            i = i->first.compare (0, inTarget.size(), inTarget) == 0 ? state.erase (i) : std::next (i);
+            i = i->first.compare (0, inTarget.size(), inTarget) == 0 || i->first.find (log) != std::wstring::npos ? state.erase (i) : std::next (i);
         for (const auto& folder : watched)
             for (const auto& name : markedIn (folder))
                 state[join (folder, name)] = "marked";

@@ -5,9 +5,9 @@
 
 #include "deployment.h"
 #include "diskoutputer.h"
-#include "foldersnapshot.h"
-#include "filesystem.h"
 #include "extractiondir.h"
+#include "filesystem.h"
+#include "foldersnapshot.h"
 #include "installsettings.h"
 #include "recordingreporter.h"
 #include "testsupport.h"
@@ -21,6 +21,7 @@
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -264,6 +265,35 @@ TEST (Faults, AnExtractionFolderRemovedMidRunFailsTheRunAndLeavesTheInstallation
     }
 }
 
+TEST (Faults, AFileAnotherProgramHoldsForAMomentIsWaitedFor)
+{
+    // Held while the deployment begins and for a second and a half after: a virus scanner or an
+    // indexer reading the earlier file. The run waits for it and succeeds.
+    TempDir source;
+    TempDir target;
+    ASSERT_EQ (ensureDirectory (source / L"1.7.4"), 0);
+    ASSERT_TRUE (testsupport::writeFile (join (source / L"1.7.4", L"libcef.dll"), "new runtime"));
+    ASSERT_EQ (ensureDirectory (target / L"1.7.4"), 0);
+    const std::wstring runtime = join (target / L"1.7.4", L"libcef.dll");
+    ASSERT_TRUE (testsupport::writeFile (runtime, "earlier runtime"));
+
+    std::thread releaser;
+    {
+        auto held = std::make_unique<testsupport::PinnedFile> (runtime);
+        if (! held->pinned())
+            GTEST_SKIP() << "a file cannot be held against moving here (Linux: needs root)";
+        releaser = std::thread ([held = std::move (held)]() mutable {
+            std::this_thread::sleep_for (std::chrono::milliseconds (1500));
+            held.reset();
+        });
+    }
+    RecordingReporter recording;
+    deployFiles (source.path(), target.path(), recording);
+    releaser.join();
+    EXPECT_EQ (recording.kinds().back(), Report::DeploymentFinished);
+    EXPECT_EQ (testsupport::readFile (runtime), "new runtime");
+}
+
 TEST (Faults, AFileThatCannotBeMovedWhileTheProductRunsUndoesTheRunAndTheProductStartsAgain)
 {
     // The earlier product runs from the install folder (a program that writes how it was started,
@@ -302,6 +332,9 @@ TEST (Faults, AFileThatCannotBeMovedWhileTheProductRunsUndoesTheRunAndTheProduct
         EXPECT_EQ (recording.kinds().back(), Report::DeploymentFailed);
         EXPECT_EQ (recording.kinds().size(), 5u) << "started, three copies, failed";
     }
+    // Held longer than the install waits: the file and the system's code are in the log.
+    EXPECT_TRUE (testsupport::logMentions ({ "move failed: " + toUtf8 (runtime), ", last error is " + std::to_string (testsupport::PinnedFile::moveError()) },
+                                           10000));
     const auto after = testsupport::snapshotFolder (target.path());
     EXPECT_TRUE (after == before) << testsupport::differences (before, after);
     EXPECT_EQ (testsupport::waitForProcess (running), 0);

@@ -1,0 +1,8 @@
+#include "heldfiles.h"
+
+#include <cerrno>
+
+bool isHeldFileError (uint32_t code, bool)
+{
+    return code == EBUSY;
+}
