@@ -1,6 +1,7 @@
 #include "installer.h"
 
 #include "deploymenttransaction.h"
+#include "desktopuser.h"
 #include "extraction.h"
 #include "extractiondir.h"
 #include "filesystem.h"
@@ -13,10 +14,10 @@
 #include "productfacts.h"
 #include "productprocess.h"
 #include "registryrecords.h"
+#include "sessionend.h"
 #include "systeminfo.h"
 #include "twnamedmutex.h"
 #include "twpath.h"
-#include "twprocess.h"
 #include "twthread.h"
 #include "twversion.h"
 #include "ui/interfacetexts.h"
@@ -164,6 +165,7 @@ void InstallerApp::startUpdateInstall()
     ensureDirectory (installPath_);
     if (worker_ == nullptr)
         return;
+    setInstalling (true);
     worker_->start();
     TwThread* const thread = worker_.get();
     worker_->postTask ([thread, this] { extractionJob (*thread, *this); });
@@ -186,6 +188,7 @@ FinishingInputs InstallerApp::finishingInputs() const
 void InstallerApp::finishInstall()
 {
     finishInstallation (finishingInputs(), InstallSettings::getAutostart());
+    setInstalling (false);
 
     stage_ = InstallStage::Succeeded;
     setCloseButtonEnabled (true);
@@ -201,7 +204,8 @@ void InstallerApp::finishInstall()
 void InstallerApp::launchProductAndQuit()
 {
     instanceMutex_.reset();
-    launchProcess (productExePath(), L"");
+    // As the desktop's user: the installer may run elevated, the product must not.
+    startAsDesktopUser (productExePath());
     startTimer (kQuitDelayMs);
 }
 
@@ -249,6 +253,17 @@ void InstallerApp::setInstallPath (const std::wstring& path)
 std::wstring InstallerApp::productExePath() const
 {
     return productExecutablePath (installPath_);
+}
+
+void InstallerApp::setInstalling (bool installing)
+{
+    installing_ = installing;
+    auto* peer = window_ != nullptr && window_->getWindow() != nullptr ? window_->getWindow()->getPeer() : nullptr;
+    void* const nativeWindow = peer != nullptr ? peer->getNativeHandle() : nullptr;
+    if (installing)
+        askSessionToWait (nativeWindow, texts::kInstalling);
+    else
+        letSessionEnd (nativeWindow);
 }
 
 void InstallerApp::setCloseButtonEnabled (bool enabled)
@@ -306,6 +321,7 @@ void InstallerApp::react (InstallReport report, uint32_t done, uint32_t total)
 
 void InstallerApp::failInstall (void (MainContentComponent::*showMessage)())
 {
+    setInstalling (false);
     stage_ = InstallStage::Failed;
     setCloseButtonEnabled (true);
     if (auto* content = contentOf (window_.get()))

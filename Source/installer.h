@@ -78,6 +78,8 @@ public:
     using ReportListener = std::function<void (InstallReport report, uint32_t done, uint32_t total)>;
     void setReportListener (ReportListener listener) { reportListener_ = std::move (listener); }
 
+    // True from the start of an install until its result is shown: files are being written.
+    bool isInstalling() const { return installing_; }
     InstallMode getMode() const { return mode_; }
     InstallStage getStage() const { return stage_; }
     MainWindowHolder* getWindowHolder() const { return window_.get(); }
@@ -95,6 +97,8 @@ private:
     void finishInstall();
     FinishingInputs finishingInputs() const;
     void setCloseButtonEnabled (bool enabled);
+    // Marks the install as running or ended; while it runs the session is asked to wait.
+    void setInstalling (bool installing);
     // Failed stage, close button enabled, error view with the given message.
     void failInstall (void (MainContentComponent::*showMessage)());
     void timerCallback() override;
@@ -108,6 +112,7 @@ private:
     std::unique_ptr<MainWindowHolder> window_;
     std::unique_ptr<TwThread> worker_;
     InstallStage stage_ = InstallStage::Created;
+    bool installing_ = false;
     std::wstring lastVersion_;
     std::wstring currentVersion_;
     std::wstring registeredInstallPath_;

@@ -32,6 +32,13 @@ void installerApplication::initialise (const juce::String&)
     controller_->prepare();
 }
 
+void installerApplication::systemRequestedQuit()
+{
+    if (controller_ != nullptr && controller_->isInstalling())
+        return;
+    quit();
+}
+
 void installerApplication::shutdown()
 {
     if (controller_ != nullptr)

@@ -21,7 +21,9 @@ public:
     void initialise (const juce::String& commandLine) override;
     void shutdown() override;
     void anotherInstanceStarted (const juce::String&) override {}
-    void systemRequestedQuit() override { quit(); }
+    // Refused while an install writes files: the session's end (or any other request to quit)
+    // then waits for its result.
+    void systemRequestedQuit() override;
 
 private:
     std::unique_ptr<InstallerApp> controller_;

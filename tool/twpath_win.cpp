@@ -11,9 +11,18 @@
 
 std::wstring moduleFileName()
 {
-    wchar_t buffer[MAX_PATH] = {};
-    GetModuleFileNameW (nullptr, buffer, MAX_PATH);
-    const std::wstring path (buffer);
+    // A path longer than the buffer is cut without notice: the buffer grows until it fits.
+    std::wstring path (MAX_PATH, L'\0');
+    for (;;)
+    {
+        const DWORD length = GetModuleFileNameW (nullptr, path.data(), static_cast<DWORD> (path.size()));
+        if (length < path.size())
+        {
+            path.resize (length);
+            break;
+        }
+        path.resize (path.size() * 2);
+    }
     const size_t separator = path.rfind (L'\\');
     return separator == std::wstring::npos ? path : path.substr (separator + 1);
 }

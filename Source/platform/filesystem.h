@@ -14,11 +14,15 @@ int createDirectoryTree (const std::wstring& path);
 
 // The path without its last element (PathRemoveFileSpecW): "a\b\c" gives "a\b", "c" gives "".
 // On Windows either separator divides the path (the result has backslashes); on Linux only "/".
+// A path longer than the system's limit is never cut: its own parent is returned, and the calls
+// that meet it fail with the system's code.
 std::wstring removeFileSpec (const std::wstring& path);
 
 bool deletePlainFile (const std::wstring& path);
 bool movePlainFile (const std::wstring& from, const std::wstring& to);
-// Renames through the shell's file operation (flags 0x0614); 0 on success.
+// Renames through the shell's file operation (flags 0x0614); 0 on success. Paths the operation
+// cannot take (Windows: 259 characters or more) fail with the system's code for a name too long,
+// never cut to another file's name.
 int shellRename (const std::wstring& from, const std::wstring& to);
 // Copies a file, replacing an existing destination.
 bool copyPlainFile (const std::wstring& from, const std::wstring& to);
@@ -42,6 +46,12 @@ bool deleteAtSystemRestart (const std::wstring& path);
 // Free space for the calling user on the volume of the path (GetDiskFreeSpaceExW).
 enum class FreeSpaceError { None, PathNotFound, InvalidName, Other };
 FreeSpaceError freeSpaceForCaller (const std::wstring& path, uint64_t& bytes);
+
+// The path in the form the system takes beyond its usual length limit (Windows: "\\?\" before a
+// full path of MAX_PATH characters or more, which must then hold only backslashes and no "." or
+// ".." elements; Linux: the path as it is). For names the install derives from a file's own (its
+// name with a suffix), so that they work wherever the file's own name does.
+std::wstring beyondLengthLimit (const std::wstring& path);
 
 // The form in which the file system compares a file name: on Windows regardless of case, on Linux
 // as it is. Two names with the same key name the same file.

@@ -62,7 +62,7 @@ int createDirectoryTree (const std::wstring& path)
 
 std::wstring removeFileSpec (const std::wstring& path)
 {
-    std::wstring result = path.substr (0, 259);
+    std::wstring result = path;
     const size_t separator = result.rfind (L'/');
     if (separator == std::wstring::npos)
         return {};
@@ -91,7 +91,7 @@ bool movePlainFile (const std::wstring& from, const std::wstring& to)
 
 int shellRename (const std::wstring& from, const std::wstring& to)
 {
-    return movePlainFile (from.substr (0, 258), to.substr (0, 258)) ? 0 : lastError;
+    return movePlainFile (from, to) ? 0 : lastError;
 }
 
 bool copyPlainFile (const std::wstring& from, const std::wstring& to)
@@ -201,6 +201,11 @@ FreeSpaceError freeSpaceForCaller (const std::wstring& path, uint64_t& bytes)
     if (errno == ENAMETOOLONG || errno == EINVAL)
         return FreeSpaceError::InvalidName;
     return FreeSpaceError::Other;
+}
+
+std::wstring beyondLengthLimit (const std::wstring& path)
+{
+    return path;
 }
 
 std::wstring fileNameKey (std::wstring name)

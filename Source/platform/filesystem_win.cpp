@@ -18,9 +18,16 @@ int createDirectoryTree (const std::wstring& path)
 
 std::wstring removeFileSpec (const std::wstring& path)
 {
-    // Either separator divides a Windows path; the shell's helper knows only the backslash.
+    // Either separator divides a Windows path; the shell's helper knows only the backslash, and
+    // only paths within the limit.
+    const std::wstring native = withNativeSeparators (path);
+    if (native.size() >= MAX_PATH)
+    {
+        const size_t separator = native.rfind (L'\\');
+        return separator == std::wstring::npos ? std::wstring() : native.substr (0, separator);
+    }
     wchar_t buffer[MAX_PATH] = {};
-    lstrcpynW (buffer, withNativeSeparators (path).c_str(), MAX_PATH);
+    lstrcpynW (buffer, native.c_str(), MAX_PATH);
     PathRemoveFileSpecW (buffer);
     return buffer;
 }
@@ -37,7 +44,12 @@ bool movePlainFile (const std::wstring& from, const std::wstring& to)
 
 int shellRename (const std::wstring& from, const std::wstring& to)
 {
-    // Path lists end with two zeros: each path is cut to 258 characters in a zeroed 260 buffer.
+    // Path lists end with two zeros: each path must fit 258 characters in a zeroed 260 buffer.
+    if (from.size() >= MAX_PATH - 1 || to.size() >= MAX_PATH - 1)
+    {
+        SetLastError (ERROR_FILENAME_EXCED_RANGE);
+        return ERROR_FILENAME_EXCED_RANGE;
+    }
     wchar_t source[MAX_PATH] = {};
     wchar_t target[MAX_PATH] = {};
     lstrcpynW (source, from.c_str(), MAX_PATH - 1);
@@ -113,6 +125,18 @@ FreeSpaceError freeSpaceForCaller (const std::wstring& path, uint64_t& bytes)
     if (error == ERROR_INVALID_NAME)
         return FreeSpaceError::InvalidName;
     return FreeSpaceError::Other;
+}
+
+std::wstring beyondLengthLimit (const std::wstring& path)
+{
+    // The prefix turns off the system's reading of "/", "." and "..": such a path stays as it is
+    // (and fails where it is too long).
+    if (path.size() < MAX_PATH || path.compare (0, 4, L"\\\\?\\") == 0 || path.find (L'/') != std::wstring::npos
+        || path.find (L"\\.\\") != std::wstring::npos || path.find (L"\\..\\") != std::wstring::npos)
+        return path;
+    if (path.compare (0, 2, L"\\\\") == 0)
+        return L"\\\\?\\UNC\\" + path.substr (2);
+    return L"\\\\?\\" + path;
 }
 
 std::wstring fileNameKey (std::wstring name)

@@ -97,12 +97,11 @@ int resolveShortcut (const std::wstring& linkPath, std::wstring& target)
     HRESULT result = CoCreateInstance (CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.receive());
     if (SUCCEEDED (result))
         result = link->QueryInterface (IID_IPersistFile, file.receive());
+    // A link path too long for the shell fails; cut, it would name another file.
+    if (SUCCEEDED (result) && linkPath.size() >= MAX_PATH)
+        result = HRESULT_FROM_WIN32 (ERROR_FILENAME_EXCED_RANGE);
     if (SUCCEEDED (result))
-    {
-        wchar_t path[MAX_PATH] = {};
-        lstrcpynW (path, linkPath.c_str(), MAX_PATH);
-        result = file->Load (path, STGM_READ);
-    }
+        result = file->Load (linkPath.c_str(), STGM_READ);
     if (SUCCEEDED (result))
         result = link->Resolve (nullptr, SLR_UPDATE | SLR_NO_UI | (kResolveTimeoutMs << 16));
     wchar_t targetPath[MAX_PATH] = {};

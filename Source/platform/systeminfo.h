@@ -15,5 +15,5 @@ uint64_t physicalMemorySize();
 // Milliseconds since the system started, as a signed 32-bit number (GetTickCount).
 int32_t tickCount();
 
-// Full path of the running executable (at most 259 characters on Windows).
+// Full path of the running executable.
 std::wstring ownExecutablePath();

@@ -108,7 +108,7 @@ bool finishCommitted (const std::wstring& folder, const DeploymentPlan& plan, co
     FolderIndex index (folder);
     for (const std::wstring& file : plan.replaced)
     {
-        const std::wstring aside = folder + file + plan.suffix;
+        const std::wstring aside = beyondLengthLimit (folder + file + plan.suffix);
         if (! index.holds (file + plan.suffix))
             continue;
         if (! fileInUse (aside) && deletePlainFile (aside))
@@ -133,7 +133,7 @@ bool undo (const std::wstring& folder, const DeploymentPlan& plan, const std::ws
     for (const auto* files : { &plan.replaced, &plan.created })
         for (const std::wstring& file : *files)
         {
-            const std::wstring staged = folder + file + plan.suffix + kStagingExtension;
+            const std::wstring staged = beyondLengthLimit (folder + file + plan.suffix + kStagingExtension);
             if (! index.holds (file + plan.suffix + kStagingExtension))
                 continue;
             if (deleteFile (staged, true))
@@ -143,7 +143,7 @@ bool undo (const std::wstring& folder, const DeploymentPlan& plan, const std::ws
         }
     for (const std::wstring& file : plan.replaced)
     {
-        const std::wstring aside = folder + file + plan.suffix;
+        const std::wstring aside = beyondLengthLimit (folder + file + plan.suffix);
         if (! index.holds (file + plan.suffix))
             continue; // never moved: the earlier file is still under its name
         if (patiently (L"restore", aside, false, [&] { return replaceFile (aside, folder + file); }))
@@ -235,8 +235,8 @@ bool DeploymentTransaction::stage (const std::wstring& source, const std::wstrin
         lastFolder_ = folder;
     }
     // The source was written by the extraction moments ago.
-    const std::wstring staged = installFolder_ + file + plan_.suffix + kStagingExtension;
-    if (! patiently (L"copy", source, true, [&] { return copyPlainFile (source, staged); }))
+    const std::wstring staged = beyondLengthLimit (installFolder_ + file + plan_.suffix + kStagingExtension);
+    if (! patiently (L"copy", source + L" to " + staged, true, [&] { return copyPlainFile (source, staged); }))
         return false;
     stepTaken();
     return true;
@@ -248,17 +248,17 @@ bool DeploymentTransaction::placeAll()
     {
         const std::wstring destination = installFolder_ + file;
         // A file in use cannot be overwritten but can be renamed: the earlier file moves aside.
-        if (! moveFile (destination, destination + plan_.suffix, false))
+        if (! moveFile (destination, beyondLengthLimit (destination + plan_.suffix), false))
             return false;
         stepTaken();
-        if (! moveFile (destination + plan_.suffix + kStagingExtension, destination, true))
+        if (! moveFile (beyondLengthLimit (destination + plan_.suffix + kStagingExtension), destination, true))
             return false;
         stepTaken();
     }
     for (const std::wstring& file : plan_.created)
     {
         const std::wstring destination = installFolder_ + file;
-        if (! moveFile (destination + plan_.suffix + kStagingExtension, destination, true))
+        if (! moveFile (beyondLengthLimit (destination + plan_.suffix + kStagingExtension), destination, true))
             return false;
         stepTaken();
     }

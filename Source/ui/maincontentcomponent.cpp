@@ -1,6 +1,7 @@
 #include "maincontentcomponent.h"
 
 #include "colours.h"
+#include "desktopuser.h"
 #include "installdircheck.h"
 #include "installer.h"
 #include "installsettings.h"
@@ -19,6 +20,20 @@
 #endif
 
 const char* const kLicencePageUrl = "https://" INSTALLER_LICENCE_HOST "/account/privacy_introduce/";
+
+namespace
+{
+// The licence page opens in the user's browser as the desktop's user: the installer may run
+// elevated, web content must not.
+class LicenceLink : public juce::HyperlinkButton
+{
+public:
+    using juce::HyperlinkButton::HyperlinkButton;
+
+private:
+    void clicked() override { startAsDesktopUser (utf8ToWide (getURL().toString (true).toStdString())); }
+};
+} // namespace
 
 namespace
 {
@@ -146,7 +161,7 @@ void MainContentComponent::initialiseControls()
     progressBar_->setEnabled (false);
     addAndMakeVisible (*progressBar_);
 
-    licenceLink_ = std::make_unique<juce::HyperlinkButton> (toJuceString (texts::kLicence), juce::URL (kLicencePageUrl));
+    licenceLink_ = std::make_unique<LicenceLink> (toJuceString (texts::kLicence), juce::URL (kLicencePageUrl));
     addChildComponent (*licenceLink_);
     licenceLink_->setColour (juce::HyperlinkButton::textColourId, colours::accentBlue);
     licenceLink_->setFont (contentFont_, false, juce::Justification::centred);

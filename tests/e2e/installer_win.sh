@@ -23,6 +23,12 @@ e2e_wine_fresh
 planted="winmm wininet wsock32 dxgi"
 for dll in $planted; do cp "$build/bin/planted_dll.dll" "$work/$dll.dll"; done
 export TW_WINE_DLL_OVERRIDES="${planted// /,}=n,b"
+# The product runs as the desktop's user: the desktop shell started it, not the installer.
+product_started_by_the_shell() {
+  local parent
+  parent=$(e2e_run_wine "$build/bin/install_probe.exe" parent-of tarnwick.exe 2>/dev/null | tr -d '\r')
+  [ "$parent" = parent=explorer.exe ] || e2e_fail "the product was not started by the desktop shell: '$parent'"
+}
 no_planted_dll_loaded() {
   ! ls "$work"/*.loaded >/dev/null 2>&1 || e2e_fail "a DLL planted beside the installer was loaded: $(ls "$work"/*.loaded)"
 }
@@ -38,6 +44,7 @@ e2e_install_interactively "$build/bin/installer.exe" welcome "$installed/tarnwic
 e2e_wait 30 test -f "$installed/1.7.4/swiftshader/libGLESv2.dll" || e2e_fail "the version folder is incomplete"
 e2e_launch finished
 e2e_wait 20 e2e_product_running || e2e_fail "the installed product is not running"
+product_started_by_the_shell
 
 no_planted_dll_loaded
 
@@ -55,6 +62,7 @@ e2e_gone "$first" || e2e_fail "the close button did not end the installer"
 
 e2e_step "update over the running product"
 e2e_update_running "$build/bin/installer.exe" 10
+product_started_by_the_shell
 pending=$(e2e_run_wine reg query 'HKLM\System\CurrentControlSet\Control\Session Manager' /v PendingFileRenameOperations 2>/dev/null | tr -d '\r')
 echo "$pending" | grep -qi "$(basename "$updater")" || e2e_fail "the updater's file is not scheduled for deletion: $pending"
 

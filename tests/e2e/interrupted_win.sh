@@ -45,8 +45,21 @@ e2e_expect_killed_midway "$payload"
 [ "$(e2e_record 'HKLM\Software\Brannock\Tarnwick' InstallPath)" = '<missing>' ] || e2e_fail "the killed run wrote its records"
 echo "the killed run left $(e2e_count_entries "$extraction_parent") extraction folder(s) in $extraction_parent ($(du -sh "$extraction_parent" 2>/dev/null | cut -f1))"
 
-e2e_step "the update run again"
-e2e_expect_rerun_completes "$installer" 300 "$payload" 1.7.4
+e2e_step "the update run again, the session asked to end while it installs"
+e2e_start "$installer" update
+rerun=$pid
+e2e_wait "$E2E_WINDOW_WAIT" e2e_has_window || e2e_fail "the second run shows no window"
+# Asked again while the window cannot be found or does not answer yet (exit codes 4 and 5).
+for _ in $(seq 20); do
+  answer=$(e2e_run_wine "$build/bin/install_probe.exe" end-session 2>/dev/null)
+  status=$?
+  answer=${answer//$'\r'/}
+  [ -n "$answer" ] && break
+  echo "no answer to the end of the session yet (probe exit code $status)"
+  sleep 0.5
+done
+[ "$answer" = refused ] || e2e_fail "the end of the session was not refused during the install: '$answer'"
+E2E_RUNNING=$rerun e2e_expect_rerun_completes "$installer" 300 "$payload" 1.7.4
 e2e_wait 30 e2e_product_running || e2e_fail "the product was not started"
 [ "$(e2e_count_entries "$extraction_parent")" -eq 0 ] || e2e_fail "extraction folders remain in $extraction_parent after the second run"
 e2e_stop_product

@@ -483,7 +483,8 @@ e2e_count_entries() { ls -A "$1" 2>/dev/null | wc -l; }
 # place and the records of a complete install of the version.
 e2e_expect_rerun_completes() {
   local root_key
-  e2e_start "$1" update
+  # A run already started (its pid in E2E_RUNNING) is awaited instead of a new one.
+  if [ -n "${E2E_RUNNING:-}" ]; then pid=$E2E_RUNNING; else e2e_start "$1" update; fi
   e2e_wait "$2" e2e_gone "$pid" || e2e_fail "the second run did not end on its own"
   e2e_expect_exit_0 "$pid" "the second run"
   e2e_expect_payload_in_place "$3" "$installed"

@@ -1,6 +1,7 @@
 // Writes how it was started (its command line and working directory, in UTF-8, one per line) to
 // the file named by TW_PROBE_OUT. The file appears complete or not at all. With TW_PROBE_SLEEP_MS
-// it then keeps running that many milliseconds.
+// it then keeps running that many milliseconds. On Linux, with TW_PROBE_WHO set, a third line
+// tells who it runs as: "uid gid HOME".
 #include "twfile.h"
 #include "twstring.h"
 
@@ -35,6 +36,11 @@ int main (int argc, char** argv)
     report += "\n";
     char folder[4096] = {};
     report += std::string (getcwd (folder, sizeof (folder)) != nullptr ? folder : "") + "\n";
+    if (std::getenv ("TW_PROBE_WHO") != nullptr)
+    {
+        const char* home = std::getenv ("HOME");
+        report += std::to_string (getuid()) + " " + std::to_string (getgid()) + " " + (home != nullptr ? home : "") + "\n";
+    }
 #endif
 
     const std::wstring target = utf8ToWide (out);

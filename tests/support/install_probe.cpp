@@ -4,6 +4,13 @@
 //   install_probe delete-link desktop|...      deletes that link, as a user would
 //   install_probe pin-to <target>              pins the browser as a user would (the taskbar link)
 //   install_probe clear                        removes every record and link of an installation
+//   install_probe end-session                  (Windows) asks the installer's window whether the
+//                                              session may end, as the system does at sign-out:
+//                                              prints "refused" or "allowed" (exit 0), or exits 4
+//                                              if there is no such window
+//   install_probe parent-of <program name>     (Windows) the program name of the process that
+//                                              started the running program of that name, or
+//                                              exits 4 if none runs
 // Output is UTF-8 in the platform's own paths.
 #include "records.h"
 #include "shellfolders.h"
@@ -16,7 +23,10 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+
 #include <shellapi.h>
+#include <tlhelp32.h>
+#include <vector>
 #endif
 
 namespace
@@ -45,6 +55,63 @@ void print (const char* name, const std::wstring& value)
 {
     std::printf ("%s=%s\n", name, toUtf8 (value).c_str());
 }
+
+#if defined(_WIN32)
+// The installer's window: a visible top-level window titled with the display name.
+BOOL CALLBACK findInstallerWindow (HWND window, LPARAM found)
+{
+    wchar_t title[256] = {};
+    GetWindowTextW (window, title, 256);
+    if (IsWindowVisible (window) && std::wstring (title).find (L"Varnholt") != std::wstring::npos)
+    {
+        *reinterpret_cast<HWND*> (found) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+int askToEndSession()
+{
+    HWND window = nullptr;
+    EnumWindows (findInstallerWindow, reinterpret_cast<LPARAM> (&window));
+    if (window == nullptr)
+        return 4;
+    DWORD_PTR answer = 1;
+    if (! SendMessageTimeoutW (window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 10000, &answer))
+        return 5;
+    // A refused end is followed by word that the session goes on, as the system sends it.
+    if (answer == 0)
+        SendMessageTimeoutW (window, WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 10000, nullptr);
+    std::printf ("%s\n", answer == 0 ? "refused" : "allowed");
+    return 0;
+}
+
+int printParentOf (const std::wstring& program)
+{
+    const HANDLE snapshot = CreateToolhelp32Snapshot (TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return 5;
+    std::vector<PROCESSENTRY32W> processes;
+    PROCESSENTRY32W entry {};
+    entry.dwSize = sizeof (entry);
+    for (BOOL more = Process32FirstW (snapshot, &entry); more; more = Process32NextW (snapshot, &entry))
+        processes.push_back (entry);
+    CloseHandle (snapshot);
+    for (const auto& process : processes)
+        if (lstrcmpiW (process.szExeFile, program.c_str()) == 0)
+        {
+            for (const auto& parent : processes)
+                if (parent.th32ProcessID == process.th32ParentProcessID)
+                {
+                    print ("parent", parent.szExeFile);
+                    return 0;
+                }
+            print ("parent", L"");
+            return 0;
+        }
+    return 4;
+}
+#endif
 } // namespace
 
 int main (int argc, char** argv)
@@ -70,6 +137,12 @@ int main (int argc, char** argv)
         testsupport::clearInstallState();
         return 0;
     }
+#if defined(_WIN32)
+    if (command == L"end-session")
+        return askToEndSession();
+    if (command == L"parent-of" && arguments.size() == 3)
+        return printParentOf (arguments[2]);
+#endif
     if (arguments.size() != 3)
         return 2;
     const std::wstring path = linkPath (command == L"pin-to" ? L"pin" : arguments[2]);

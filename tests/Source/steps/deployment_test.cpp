@@ -93,6 +93,32 @@ TEST (Deployment, CopiesEveryFileReportingOneToNAndKeepsOtherFiles)
     EXPECT_EQ (files.size(), 4u) << "no aside copy of a writable destination";
 }
 
+TEST (Deployment, AFileWhoseOwnPathFitsTheSystemIsPlacedThoughItsStagingNamesDoNot)
+{
+    // A destination a few characters short of the system's 260: the names the run gives the new
+    // copy and the earlier file (a suffix of up to fifteen characters) are longer than that.
+    TempDir source;
+    TempDir target;
+    std::wstring relative = L"1.7.4";
+    while (target.path().size() + 1 + relative.size() + 1 + 12 < 250)
+        relative = join (relative, L"nested");
+    const std::wstring name = std::wstring (255 - target.path().size() - 1 - relative.size() - 1 - 4, L'r') + L".pak";
+    ASSERT_EQ (createDirectoryTree (join (source.path(), relative)), 0);
+    ASSERT_EQ (createDirectoryTree (join (target.path(), relative)), 0);
+    const std::wstring destination = join (join (target.path(), relative), name);
+    ASSERT_EQ (destination.size(), 255u);
+    ASSERT_TRUE (testsupport::writeFile (join (join (source.path(), relative), name), "new resources"));
+    ASSERT_TRUE (testsupport::writeFile (destination, "earlier resources"));
+
+    RecordingReporter recording;
+    deployFiles (source.path(), target.path(), recording);
+    EXPECT_EQ (recording.kinds().back(), Report::DeploymentFinished);
+    EXPECT_EQ (testsupport::readFile (destination), "new resources");
+    std::vector<std::wstring> files;
+    ASSERT_TRUE (listFiles (target.path(), L"*", files));
+    EXPECT_EQ (files.size(), 1u) << "nothing of the run is left beside it";
+}
+
 TEST (Deployment, ARunningProgramIsMovedAsideUnderItsTickSuffix)
 {
     RecordingReporter recording;

@@ -1,0 +1,5 @@
+#include "sessionend.h"
+
+void askSessionToWait (void*, const std::wstring&) {}
+
+void letSessionEnd (void*) {}
