@@ -42,6 +42,9 @@ std::unique_ptr<PrivateFolder> PrivateFolder::make (const std::wstring& base, co
         return nullptr;
     };
 
+    if (base.empty())
+        return fail (Outcome::Failed, ENOENT);
+
     // Every step below the base goes through the folder opened before it, never following a
     // link, so a name swapped meanwhile cannot lead elsewhere.
     Descriptor baseFolder { open (toUtf8 (base).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) };
@@ -69,7 +72,8 @@ std::unique_ptr<PrivateFolder> PrivateFolder::make (const std::wstring& base, co
         return fail (Outcome::Refused, EPERM);
 
     outcome = Outcome::Made;
-    return std::unique_ptr<PrivateFolder> (new PrivateFolder (base + L"/" + middle + L"/" + leaf, -1));
+    const std::wstring parent = base.back() == L'/' ? base : base + L"/";
+    return std::unique_ptr<PrivateFolder> (new PrivateFolder (parent + middle + L"/" + leaf, -1));
 }
 
 PrivateFolder::~PrivateFolder() = default;

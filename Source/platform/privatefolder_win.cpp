@@ -119,6 +119,9 @@ std::unique_ptr<PrivateFolder> PrivateFolder::make (const std::wstring& base, co
         return nullptr;
     };
 
+    if (base.empty())
+        return fail (Outcome::Failed);
+
     // The base itself may lie elsewhere through a link (a relocated temporary folder); below it,
     // every name must be the folder it says.
     const HANDLE baseHandle = openFolder (base);
@@ -129,7 +132,7 @@ std::unique_ptr<PrivateFolder> PrivateFolder::make (const std::wstring& base, co
     if (finalBase.empty())
         return fail (Outcome::Failed);
 
-    const std::wstring middlePath = base + L"\\" + middle;
+    const std::wstring middlePath = (base.back() == L'\\' ? base : base + L"\\") + middle;
     if (! CreateDirectoryW (middlePath.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
         return fail (Outcome::Failed);
 
@@ -153,7 +156,8 @@ std::unique_ptr<PrivateFolder> PrivateFolder::make (const std::wstring& base, co
     // Made through a junction on the way, the folder lies elsewhere: it is taken back at once
     // (where it really is; it is still empty).
     const std::wstring madeAt = finalPath (hold);
-    if (CompareStringOrdinal (madeAt.c_str(), -1, (finalBase + L"\\" + middle + L"\\" + leaf).c_str(), -1, TRUE) != CSTR_EQUAL)
+    const std::wstring expected = (finalBase.back() == L'\\' ? finalBase : finalBase + L"\\") + middle + L"\\" + leaf;
+    if (CompareStringOrdinal (madeAt.c_str(), -1, expected.c_str(), -1, TRUE) != CSTR_EQUAL)
     {
         CloseHandle (hold);
         if (! madeAt.empty())

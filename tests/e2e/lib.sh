@@ -423,6 +423,10 @@ e2e_check_state() {
   e2e_expect_record "$uninstall" DisplayIcon "$product" "$step"
   e2e_expect_record "$uninstall" DisplayVersion "$version" "$step"
   e2e_expect_record "$uninstall" Publisher Brannock "$step"
+  # One entry in the list of installed programs: none in the 64-bit view beside the 32-bit one.
+  if e2e_on_wine && e2e_run_wine reg query "$uninstall" /reg:64 >/dev/null 2>&1; then
+    e2e_fail "$step: a second uninstall entry in the 64-bit view"
+  fi
   e2e_expect_record 'HKLM\Software\Brannock\Tarnwick' InstallPath "$folder" "$step"
   e2e_expect_record 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' Tarnwick "\"$product\" -auto" "$step"
 

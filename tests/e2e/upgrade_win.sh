@@ -47,6 +47,31 @@ e2e_update_to "${installers[2]}" 1.7.6 1.7.5
 [ "$(e2e_link_field desktop target)" = missing ] || e2e_fail "the desktop link the user deleted came back"
 e2e_same_path "$(e2e_link_field pin target)" "$installed_win\\1.7.6\\TarnwickBrowser.exe" || e2e_fail "the pin was not retargeted to 1.7.6"
 
+e2e_step "an earlier installation recorded in the 32-bit view, in a folder of its own"
+# Recorded where the installer's 32-bit releases wrote it (the test writes it with Wine's reg): an
+# unattended update must find it and install there, leaving one uninstall entry.
+pkill -f 'Tarnwick.*\.exe' 2>/dev/null
+e2e_wait 10 bash -c "! pgrep -f 'Tarnwick.tarnwick\.exe' >/dev/null"
+e2e_probe clear
+installed="$prefix/drive_c/Apps/Brannock/Tarnwick"
+installed_win='C:\Apps\Brannock\Tarnwick'
+rm -rf "$installed"
+mkdir -p "$installed"
+for record in "HKLM\\Software\\Brannock\\Tarnwick InstallPath $installed_win" \
+              "HKLM\\Software\\Brannock\\Tarnwick\\version current 1.7.5"; do
+  read -r key name value <<<"$record"
+  e2e_run_wine reg add "$key" /v "$name" /d "$value" /reg:32 /f >/dev/null 2>&1 || e2e_fail "cannot record the earlier installation"
+done
+e2e_start "${installers[2]}" update
+e2e_wait "$E2E_UPDATE_WAIT" e2e_gone "$pid" || e2e_fail "the update did not finish on its own"
+e2e_expect_exit_0 "$pid" "the update over the recorded installation"
+e2e_program_at "$installed/tarnwick" || e2e_fail "the update did not install into the recorded folder"
+[ "$(e2e_record 'HKLM\Software\Brannock\Tarnwick' InstallPath)" = "$installed_win" ] || e2e_fail "the recorded folder changed"
+e2e_expect_record 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tarnwick' InstallLocation "$installed_win" "the recorded installation"
+e2e_run_wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tarnwick' /reg:64 >/dev/null 2>&1 \
+  && e2e_fail "a second uninstall entry in the 64-bit view"
+
 pkill -f 'Tarnwick.*\.exe' 2>/dev/null
 e2e_probe clear
+rm -rf "$prefix/drive_c/Apps"
 echo "upgrade chain passed"
