@@ -237,7 +237,7 @@ void InstallerApp::shutdown()
     instanceMutex_.reset();
 
     if (mode_ == InstallMode::Update)
-        deleteAtRestart (ownExecutablePath());
+        deleteAtRestart (moduleFilePath());
 }
 
 std::wstring InstallerApp::getInstallPath() const

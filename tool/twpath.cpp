@@ -19,6 +19,13 @@ std::wstring withNativeSeparators (std::wstring path)
     return path;
 }
 
+std::wstring moduleFileName()
+{
+    const std::wstring path = moduleFilePath();
+    const size_t separator = path.rfind (kTwPathSeparator);
+    return separator == std::wstring::npos ? path : path.substr (separator + 1);
+}
+
 std::wstring userDataPath()
 {
     return joinPath (joinPath (localAppDataPath(), L"Brannock"), L"Pluvex");

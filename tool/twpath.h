@@ -16,6 +16,9 @@ std::wstring joinPath (const std::wstring& folder, const std::wstring& name);
 // The path with the other platform's separator ("/" on Windows, "\" elsewhere) made our own.
 std::wstring withNativeSeparators (std::wstring path);
 
+// Full path of the running executable, however long.
+std::wstring moduleFilePath();
+
 // File name of the running executable (what follows the last separator of its full path).
 std::wstring moduleFileName();
 

@@ -54,13 +54,11 @@ int removeEntry (const char* path, const struct stat*, int, FTW*)
 }
 } // namespace
 
-std::wstring moduleFileName()
+std::wstring moduleFilePath()
 {
     char buffer[4096] = {};
     const ssize_t length = readlink ("/proc/self/exe", buffer, sizeof (buffer) - 1);
-    const std::wstring path = length > 0 ? utf8ToWide (buffer, static_cast<int> (length)) : std::wstring();
-    const size_t separator = path.rfind (L'/');
-    return separator == std::wstring::npos ? path : path.substr (separator + 1);
+    return length > 0 ? utf8ToWide (buffer, static_cast<int> (length)) : std::wstring();
 }
 
 std::wstring localAppDataPath()

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <windows.h>
 
-std::wstring moduleFileName()
+std::wstring moduleFilePath()
 {
     // A path longer than the buffer is cut without notice: the buffer grows until it fits.
     std::wstring path (MAX_PATH, L'\0');
@@ -17,14 +17,9 @@ std::wstring moduleFileName()
     {
         const DWORD length = GetModuleFileNameW (nullptr, path.data(), static_cast<DWORD> (path.size()));
         if (length < path.size())
-        {
-            path.resize (length);
-            break;
-        }
+            return path.substr (0, length);
         path.resize (path.size() * 2);
     }
-    const size_t separator = path.rfind (L'\\');
-    return separator == std::wstring::npos ? path : path.substr (separator + 1);
 }
 
 std::wstring localAppDataPath()

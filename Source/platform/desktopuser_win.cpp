@@ -1,5 +1,6 @@
 #include "desktopuser.h"
 
+#include "comobjects_win.h"
 #include "productfacts.h"
 #include "twlog.h"
 
@@ -12,44 +13,14 @@
 
 namespace
 {
-// Releases a COM interface when it goes.
-template <typename Interface>
-class Com
-{
-public:
-    ~Com()
-    {
-        if (pointer_ != nullptr)
-            pointer_->Release();
-    }
-    Interface* operator->() const { return pointer_; }
-    Interface* get() const { return pointer_; }
-    void** receive() { return reinterpret_cast<void**> (&pointer_); }
-    Interface** address() { return &pointer_; }
-
-private:
-    Interface* pointer_ = nullptr;
-};
-
-class ComScope
-{
-public:
-    ComScope() : result_ (CoInitializeEx (nullptr, COINIT_APARTMENTTHREADED)) {}
-    ~ComScope()
-    {
-        if (SUCCEEDED (result_))
-            CoUninitialize();
-    }
-
-private:
-    HRESULT result_;
-};
-
+// The text as the shell's automation takes it (a BSTR), freed when it goes.
 class Text
 {
 public:
     explicit Text (const std::wstring& text) : text_ (SysAllocStringLen (text.data(), static_cast<UINT> (text.size()))) {}
     ~Text() { SysFreeString (text_); }
+    Text (const Text&) = delete;
+    Text& operator= (const Text&) = delete;
     BSTR get() const { return text_; }
 
 private:
@@ -67,9 +38,9 @@ VARIANT textVariant (const Text& text)
 
 // The desktop shell's own automation object: the shell windows of the session find the desktop,
 // its view gives the folder view's automation, whose application is the shell of that process.
-HRESULT desktopShell (Com<IShellDispatch2>& shell)
+HRESULT desktopShell (ComPointer<IShellDispatch2>& shell)
 {
-    Com<IShellWindows> windows;
+    ComPointer<IShellWindows> windows;
     HRESULT result = CoCreateInstance (CLSID_ShellWindows, nullptr, CLSCTX_LOCAL_SERVER, IID_IShellWindows, windows.receive());
     if (FAILED (result))
         return result;
@@ -81,17 +52,17 @@ HRESULT desktopShell (Com<IShellDispatch2>& shell)
     VARIANT empty;
     VariantInit (&empty);
     long window = 0;
-    Com<IDispatch> found;
+    ComPointer<IDispatch> found;
     result = windows->FindWindowSW (&desktop, &empty, SWC_DESKTOP, &window, SWFO_NEEDDISPATCH, found.address());
     if (result != S_OK) // S_FALSE: no desktop shell runs
         return FAILED (result) ? result : E_FAIL;
 
-    Com<IServiceProvider> services;
-    Com<IShellBrowser> browser;
-    Com<IShellView> view;
-    Com<IDispatch> background;
-    Com<IShellFolderViewDual> folderView;
-    Com<IDispatch> application;
+    ComPointer<IServiceProvider> services;
+    ComPointer<IShellBrowser> browser;
+    ComPointer<IShellView> view;
+    ComPointer<IDispatch> background;
+    ComPointer<IShellFolderViewDual> folderView;
+    ComPointer<IDispatch> application;
     if (FAILED (result = found->QueryInterface (IID_IServiceProvider, services.receive()))
         || FAILED (result = services->QueryService (SID_STopLevelBrowser, IID_IShellBrowser, browser.receive()))
         || FAILED (result = browser->QueryActiveShellView (view.address()))
@@ -106,7 +77,7 @@ HRESULT desktopShell (Com<IShellDispatch2>& shell)
 bool startAsDesktopUser (const std::wstring& programOrAddress)
 {
     ComScope com;
-    Com<IShellDispatch2> shell;
+    ComPointer<IShellDispatch2> shell;
     HRESULT result = desktopShell (shell);
     if (FAILED (result))
     {

@@ -27,7 +27,7 @@ public:
     };
 
     // Makes base + separator + middle + separator + leaf; middle is made if missing (as an ordinary
-    // folder of the caller's). base must exist; it ends without a separator unless it is a root.
+    // folder of the caller's). base must exist; it may end with a separator.
     static std::unique_ptr<PrivateFolder> make (const std::wstring& base, const std::wstring& middle, const std::wstring& leaf,
                                                 Outcome& outcome, uint32_t& errorCode);
 

@@ -1,7 +1,8 @@
 #include "shelllink.h"
 
+#include "comobjects_win.h"
+
 #include <windows.h>
-#include <objbase.h>
 #include <shlobj.h>
 #include <shobjidl.h>
 
@@ -10,47 +11,6 @@ namespace
 // How long the shell may look for a moved target before it gives up. Resolving must never show
 // the shell's search window or hold up the install.
 constexpr DWORD kResolveTimeoutMs = 1000;
-
-// The component object model for the calling thread, uninitialised only if this call took it.
-class ComScope
-{
-public:
-    ComScope() : result (CoInitialize (nullptr)) {}
-    ~ComScope()
-    {
-        if (SUCCEEDED (result))
-            CoUninitialize();
-    }
-
-    ComScope (const ComScope&) = delete;
-    ComScope& operator= (const ComScope&) = delete;
-
-private:
-    HRESULT result;
-};
-
-// One reference to a COM object, released when it goes.
-template <typename Interface>
-class ComPointer
-{
-public:
-    ComPointer() = default;
-    ~ComPointer()
-    {
-        if (object_ != nullptr)
-            object_->Release();
-    }
-
-    ComPointer (const ComPointer&) = delete;
-    ComPointer& operator= (const ComPointer&) = delete;
-
-    Interface* operator->() const { return object_; }
-    // Where a creating or querying call puts the reference; only on an empty owner.
-    void** receive() { return reinterpret_cast<void**> (&object_); }
-
-private:
-    Interface* object_ = nullptr;
-};
 } // namespace
 
 int createShortcut (const std::wstring& target, const std::wstring& arguments, const std::wstring& linkPath,

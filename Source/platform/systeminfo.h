@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 // Facts of the system and of the running process.
 
@@ -14,6 +13,3 @@ uint64_t physicalMemorySize();
 
 // Milliseconds since the system started, as a signed 32-bit number (GetTickCount).
 int32_t tickCount();
-
-// Full path of the running executable.
-std::wstring ownExecutablePath();

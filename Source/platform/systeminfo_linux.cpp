@@ -1,7 +1,5 @@
 #include "systeminfo.h"
 
-#include "twstring.h"
-
 #include <ctime>
 #include <unistd.h>
 
@@ -23,11 +21,4 @@ int32_t tickCount()
     clock_gettime (CLOCK_MONOTONIC, &now);
     const uint64_t milliseconds = static_cast<uint64_t> (now.tv_sec) * 1000u + static_cast<uint64_t> (now.tv_nsec / 1000000);
     return static_cast<int32_t> (static_cast<uint32_t> (milliseconds));
-}
-
-std::wstring ownExecutablePath()
-{
-    char buffer[4096] = {};
-    const ssize_t length = readlink ("/proc/self/exe", buffer, sizeof (buffer) - 1);
-    return length > 0 ? utf8ToWide (buffer, static_cast<int> (length)) : std::wstring();
 }

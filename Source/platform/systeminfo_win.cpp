@@ -27,18 +27,3 @@ int32_t tickCount()
 {
     return static_cast<int32_t> (GetTickCount());
 }
-
-std::wstring ownExecutablePath()
-{
-    // A path longer than the buffer is cut without notice: the buffer grows until it fits.
-    std::wstring buffer (MAX_PATH, L'\0');
-    for (;;)
-    {
-        const DWORD length = GetModuleFileNameW (nullptr, buffer.data(), static_cast<DWORD> (buffer.size()));
-        if (length == 0)
-            return {};
-        if (length < buffer.size())
-            return buffer.substr (0, length);
-        buffer.resize (buffer.size() * 2);
-    }
-}

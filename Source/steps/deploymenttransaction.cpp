@@ -28,6 +28,18 @@ void stepTaken()
 
 const wchar_t* const kStagingExtension = L".new";
 
+// The names the run gives a destination's earlier file (moved aside) and its new copy (staged
+// beside it), in the form that works wherever the destination's own name does.
+std::wstring asideName (const std::wstring& destination, const std::wstring& suffix)
+{
+    return beyondLengthLimit (destination + suffix);
+}
+
+std::wstring stagedName (const std::wstring& destination, const std::wstring& suffix)
+{
+    return beyondLengthLimit (destination + suffix + kStagingExtension);
+}
+
 // A file call that waits for a file another program holds for a moment (see retryWhileHeld). A
 // failure is logged with the file and the system's error code.
 bool patiently (const wchar_t* call, const std::wstring& file, bool justWritten, const std::function<bool()>& attempt)
@@ -108,7 +120,7 @@ bool finishCommitted (const std::wstring& folder, const DeploymentPlan& plan, co
     FolderIndex index (folder);
     for (const std::wstring& file : plan.replaced)
     {
-        const std::wstring aside = beyondLengthLimit (folder + file + plan.suffix);
+        const std::wstring aside = asideName (folder + file, plan.suffix);
         if (! index.holds (file + plan.suffix))
             continue;
         if (! fileInUse (aside) && deletePlainFile (aside))
@@ -133,7 +145,7 @@ bool undo (const std::wstring& folder, const DeploymentPlan& plan, const std::ws
     for (const auto* files : { &plan.replaced, &plan.created })
         for (const std::wstring& file : *files)
         {
-            const std::wstring staged = beyondLengthLimit (folder + file + plan.suffix + kStagingExtension);
+            const std::wstring staged = stagedName (folder + file, plan.suffix);
             if (! index.holds (file + plan.suffix + kStagingExtension))
                 continue;
             if (deleteFile (staged, true))
@@ -143,7 +155,7 @@ bool undo (const std::wstring& folder, const DeploymentPlan& plan, const std::ws
         }
     for (const std::wstring& file : plan.replaced)
     {
-        const std::wstring aside = beyondLengthLimit (folder + file + plan.suffix);
+        const std::wstring aside = asideName (folder + file, plan.suffix);
         if (! index.holds (file + plan.suffix))
             continue; // never moved: the earlier file is still under its name
         if (patiently (L"restore", aside, false, [&] { return replaceFile (aside, folder + file); }))
@@ -235,7 +247,7 @@ bool DeploymentTransaction::stage (const std::wstring& source, const std::wstrin
         lastFolder_ = folder;
     }
     // The source was written by the extraction moments ago.
-    const std::wstring staged = beyondLengthLimit (installFolder_ + file + plan_.suffix + kStagingExtension);
+    const std::wstring staged = stagedName (installFolder_ + file, plan_.suffix);
     if (! patiently (L"copy", source + L" to " + staged, true, [&] { return copyPlainFile (source, staged); }))
         return false;
     stepTaken();
@@ -248,17 +260,17 @@ bool DeploymentTransaction::placeAll()
     {
         const std::wstring destination = installFolder_ + file;
         // A file in use cannot be overwritten but can be renamed: the earlier file moves aside.
-        if (! moveFile (destination, beyondLengthLimit (destination + plan_.suffix), false))
+        if (! moveFile (destination, asideName (destination, plan_.suffix), false))
             return false;
         stepTaken();
-        if (! moveFile (beyondLengthLimit (destination + plan_.suffix + kStagingExtension), destination, true))
+        if (! moveFile (stagedName (destination, plan_.suffix), destination, true))
             return false;
         stepTaken();
     }
     for (const std::wstring& file : plan_.created)
     {
         const std::wstring destination = installFolder_ + file;
-        if (! moveFile (beyondLengthLimit (destination + plan_.suffix + kStagingExtension), destination, true))
+        if (! moveFile (stagedName (destination, plan_.suffix), destination, true))
             return false;
         stepTaken();
     }

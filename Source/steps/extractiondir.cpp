@@ -36,10 +36,7 @@ constexpr int kNameDraws = 8;
 
 std::wstring createExtractDir (const std::wstring& productWord)
 {
-    // Without its trailing separator, unless that is the root's ("C:\", "/").
-    std::wstring base = tempFolderPath();
-    while (base.size() > 1 && base.back() == kTwPathSeparator && base[base.size() - 2] != L':')
-        base.pop_back();
+    const std::wstring base = tempFolderPath();
 
     for (int draw = 0; draw < kNameDraws; ++draw)
     {

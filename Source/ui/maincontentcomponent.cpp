@@ -33,10 +33,7 @@ public:
 private:
     void clicked() override { startAsDesktopUser (utf8ToWide (getURL().toString (true).toStdString())); }
 };
-} // namespace
 
-namespace
-{
 using LabelMember = std::unique_ptr<juce::Label> MainContentComponent::*;
 using ButtonMember = std::unique_ptr<juce::TextButton> MainContentComponent::*;
 

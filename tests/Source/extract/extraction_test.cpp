@@ -18,9 +18,6 @@
 #include <utility>
 #include <vector>
 
-#ifndef _WIN32
-#include <unistd.h>
-#endif
 
 using testsupport::join;
 using testsupport::TempDir;
@@ -271,13 +268,10 @@ TEST (Extraction, ExtractionDirectoryIsNamedAfterTimeAndARandomNumberAndMadeNewE
     removeExtractDir (second);
     EXPECT_FALSE (pathExists (directory));
 
-#ifndef _WIN32
-    // A folder on its way that is a link to elsewhere: no folder, and the run says so.
-    testsupport::TempDir elsewhere;
+    // Something else in the place of the folder on its way: no folder, and the run says so.
     shellDeletePath (temporary / L"Install-Tarnwick");
-    ASSERT_EQ (symlink (toUtf8 (elsewhere.path()).c_str(), toUtf8 (temporary / L"Install-Tarnwick").c_str()), 0);
+    ASSERT_TRUE (testsupport::writeFile (temporary / L"Install-Tarnwick", "planted"));
     EXPECT_EQ (createExtractDir (L"Tarnwick"), L"");
-#endif
 }
 
 TEST (Extraction, ARunRemovesTheExtractionFoldersEarlierRunsLeftAndNothingElse)
