@@ -10,16 +10,40 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 status=0
 summary=()
+
+# The test cases a ctest run skipped, one "name: reason" line each, from its log.
+skipped_cases() {
+  awk '/: Skipped$/ { getline reason; next }
+       /^\[  SKIPPED \] [^ ]+ \([0-9]+ ms\)$/ { print $4 ": " reason; reason = "" }' "$1" 2>/dev/null | sort -u
+}
+
 run_ctest() {
   local tree=$1; shift
   local log=$root/build/$tree/test-output.log
+  local last=$root/build/$tree/Testing/Temporary/LastTest.log
   echo "== testing $tree"
-  (cd "$root/build/$tree" && ctest --output-on-failure "$@") 2>&1 | tee "$log" | grep -E '^ *[0-9]+/[0-9]+ Test|tests passed|FAILED|Failure'
+  rm -f "$last"
+  # A run that matches no test is an error, not a pass.
+  (cd "$root/build/$tree" && ctest --no-tests=error --output-on-failure "$@") 2>&1 | tee "$log" | grep -E '^ *[0-9]+/[0-9]+ Test|tests passed|No tests were found|FAILED|Failure'
   [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
-  local cases
-  cases=$(grep -h -E '^\[==========\] [0-9]+ tests? from .* ran' "$root/build/$tree/Testing/Temporary/LastTest.log" 2>/dev/null \
-          | awk '{s += $2} END {print s + 0}')
+  local cases skipped
+  cases=$(grep -h -E '^\[==========\] [0-9]+ tests? from .* ran' "$last" 2>/dev/null | awk '{s += $2} END {print s + 0}')
+  if [ "$cases" -eq 0 ]; then
+    echo "$tree: no test case ran"
+    status=1
+  fi
   summary+=("$tree: $cases test cases")
+
+  # Skips are shown by name. Run as root, a skip for want of root's rights means the test could
+  # have run and did not: that fails the run.
+  skipped=$(skipped_cases "$last")
+  if [ -n "$skipped" ]; then
+    summary+=("$tree: $(echo "$skipped" | wc -l) skipped:" "$(echo "$skipped" | sed 's/^/  /')")
+    if [ "$(id -u)" -eq 0 ] && echo "$skipped" | grep -q 'root'; then
+      summary+=("$tree: skipped for want of root's rights although run as root")
+      status=1
+    fi
+  fi
 }
 
 run_ctest linux -j2
