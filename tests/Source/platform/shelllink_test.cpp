@@ -72,9 +72,8 @@ TEST (ShellLink, ALinkToAMissingTargetResolvesWithoutAsking)
     const std::wstring linkPath = link (folder, L"Varnholt");
     ASSERT_GE (createShortcut (target, L"", linkPath, L"Varnholt", folder.path(), target), 0);
     std::wstring resolved;
-    const int result = resolveShortcut (linkPath, resolved);
-    if (result >= 0)
-        EXPECT_EQ (resolved, target);
+    EXPECT_GE (resolveShortcut (linkPath, resolved), 0);
+    EXPECT_EQ (resolved, target) << "the link's own target, as stored";
 }
 
 TEST (ShellFolders, TheUsersFoldersAreAvailable)
