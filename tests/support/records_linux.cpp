@@ -139,14 +139,10 @@ bool readRawValue (RegistryRoot root, const std::wstring& key, const std::wstrin
         {
             found = true;
             value.type = static_cast<uint32_t> (sqlite3_column_int (query, 0));
+            const auto* data = static_cast<const char*> (sqlite3_column_blob (query, 1));
+            value.bytes = data != nullptr ? std::string (data, static_cast<size_t> (sqlite3_column_bytes (query, 1))) : std::string();
             if (value.type == 1)
-            {
-                value.text = utf8ToWide (reinterpret_cast<const char*> (sqlite3_column_text (query, 1)), sqlite3_column_bytes (query, 1));
-                size_t units = 1;
-                for (const wchar_t c : value.text)
-                    units += static_cast<uint32_t> (c) > 0xFFFF ? 2 : 1;
-                value.byteCount = static_cast<uint32_t> (units * 2);
-            }
+                value.text = utf8ToWide (value.bytes.substr (0, value.bytes.find ('\0')));
         }
         sqlite3_finalize (query);
     }

@@ -87,16 +87,24 @@ bool readRawValue (RegistryRoot root, const std::wstring& key, const std::wstrin
     ViewKey opened;
     if (RegOpenKeyExW (rootKey (root), key.c_str(), 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &opened.key) != ERROR_SUCCESS)
         return false;
+    // The raw data: RegGetValueW would add a missing zero to a string.
     DWORD type = 0;
     DWORD size = 0;
-    if (RegGetValueW (opened.key, nullptr, name.c_str(), RRF_RT_ANY | RRF_NOEXPAND, &type, nullptr, &size) != ERROR_SUCCESS)
+    if (RegQueryValueExW (opened.key, name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
         return false;
-    std::wstring data (size / sizeof (wchar_t) + 1, L'\0');
-    if (RegGetValueW (opened.key, nullptr, name.c_str(), RRF_RT_ANY | RRF_NOEXPAND, &type, data.data(), &size) != ERROR_SUCCESS)
+    std::string bytes (size, '\0');
+    if (RegQueryValueExW (opened.key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*> (bytes.data()), &size) != ERROR_SUCCESS)
         return false;
+    bytes.resize (size);
     value.type = type;
-    value.byteCount = size;
-    value.text = type == REG_SZ ? std::wstring (data.c_str()) : std::wstring();
+    value.bytes = bytes;
+    if (type == REG_SZ)
+    {
+        std::wstring text;
+        for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+            text.push_back (static_cast<wchar_t> (static_cast<unsigned char> (bytes[i]) | (static_cast<unsigned char> (bytes[i + 1]) << 8)));
+        value.text = text.substr (0, text.find (L'\0'));
+    }
     return true;
 }
 

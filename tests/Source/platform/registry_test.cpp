@@ -42,7 +42,7 @@ TEST_F (Registry, StringsAreStoredWithTheirZeroAndReadBack)
         ASSERT_TRUE (testsupport::readRawValue (root, kKey, L"InstallPath", raw));
         EXPECT_EQ (raw.type, 1u) << "a registry string";
         EXPECT_EQ (raw.text, text);
-        EXPECT_EQ (raw.byteCount, 2 * (text.size() + 1)) << "the data ends with its zero";
+        EXPECT_EQ (raw.bytes, stringBytes (text)) << "stored as the platform stores strings (Windows: UTF-16 ending with its zero)";
 
         std::wstring read = L"untouched";
         EXPECT_TRUE (regQueryString (root, kKey, L"InstallPath", read));
