@@ -114,11 +114,16 @@ bool TwThread::postTask (std::function<void()> function)
     return true;
 }
 
+void TwThread::requestStop()
+{
+    postTask ([] { TwMessageLoop::current()->quit (0); });
+}
+
 void TwThread::stop()
 {
     if (! hasThread())
         return;
 
-    postTask ([] { TwMessageLoop::current()->quit (0); });
+    requestStop();
     waitAndRelease();
 }

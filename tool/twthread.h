@@ -59,8 +59,12 @@ public:
     // Any thread.
     bool postTask (std::function<void()> function);
 
-    // Posts a quit behind every task posted so far, waits for the thread to end and releases it.
-    // Never call it from the worker itself.
+    // Posts a quit behind every task posted so far and returns: tasks posted later never run.
+    // Any thread.
+    void requestStop();
+
+    // requestStop(), then waits for the thread to end and releases it. Never call it from the
+    // worker itself.
     void stop();
 
     void join() override { stop(); }

@@ -205,10 +205,10 @@ TEST (TwThread, StopRunsEveryTaskPostedBeforeIt)
             ++ran;
         });
 
-    std::thread stopper ([&] { thread.stop(); });
-    std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    // The quit is queued while the worker is held, behind the ten tasks.
+    thread.requestStop();
     release = true;
-    stopper.join();
+    thread.stop();
     EXPECT_EQ (ran, 10);
 }
 
@@ -219,16 +219,15 @@ TEST (TwThread, ATaskPostedBehindTheQuitIsNotRun)
 
     std::atomic<bool> lateRan { false };
     std::atomic<bool> release { false };
-    // Hold the worker so that the stop's quit and the late task land in one batch.
+    // Hold the worker so that the quit and the late task land in one batch.
     thread.postTask ([&] {
         while (! release)
             std::this_thread::yield();
     });
-    std::thread stopper ([&] { thread.stop(); });
-    std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    thread.requestStop();
     thread.postTask ([&] { lateRan = true; });
     release = true;
-    stopper.join();
+    thread.stop();
     EXPECT_FALSE (lateRan);
 }
 
@@ -287,11 +286,22 @@ TEST (TwThread, PlatformQuitMessageOnTheWorkerEndsItsLoopWithThatCode)
     EXPECT_EQ (thread.exits, 1);
 }
 
-TEST (TwThread, DestroyingAThreadThatNeverStartedReturnsAtOnce)
+TEST (TwThread, StoppingOrDestroyingAThreadThatNeverStartedReturnsAtOnceAndLeavesItStartable)
 {
     auto thread = std::make_unique<TwThread>();
     thread->stop();
+    EXPECT_FALSE (thread->isRunning());
+    EXPECT_EQ (thread->threadId(), 0u);
     thread.reset();
+
+    // A stop before the start does not keep the thread from starting and running tasks.
+    TwThread later;
+    later.stop();
+    ASSERT_TRUE (later.start());
+    std::atomic<bool> ran { false };
+    EXPECT_TRUE (later.postTask ([&] { ran = true; }));
+    later.stop();
+    EXPECT_TRUE (ran);
 }
 
 TEST (TwThread, DestructorStopsARunningThread)
