@@ -44,6 +44,25 @@ protected:
 
     void runMessages (int milliseconds = 300) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
 
+    // Clicks a button as the user's click reaches it: the framework delivers it through the
+    // message loop to every listener the button has. Returns once it was delivered, so a window
+    // that never listens to the button fails the checks that follow.
+    void click (juce::Button* button)
+    {
+        struct Delivered : juce::Button::Listener
+        {
+            bool done = false;
+            void buttonClicked (juce::Button*) override { done = true; }
+        } delivered;
+        button->addListener (&delivered);
+        button->triggerClick();
+        const juce::uint32 deadline = juce::Time::getMillisecondCounter() + 10000;
+        while (! delivered.done && juce::Time::getMillisecondCounter() < deadline)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        button->removeListener (&delivered);
+        EXPECT_TRUE (delivered.done) << "the click never arrived";
+    }
+
     juce::Rectangle<int> windowBounds() const { return holder->getWindow()->getBounds(); }
 
     // Saves what the window shows now as a screenshot artefact, if the tests were told where.
@@ -114,7 +133,7 @@ TEST_F (MainContent, WelcomeViewOpensAndClosesItsOptionsPanel)
     EXPECT_EQ (content->getMoreOptionsButton()->getButtonText(), text (L"更多选项 \u2193"));
     EXPECT_TRUE (content->getAutostartToggle()->getToggleState());
 
-    content->buttonClicked (content->getMoreOptionsButton());
+    click (content->getMoreOptionsButton());
     EXPECT_TRUE (content->isOptionsExpanded());
     EXPECT_EQ (windowBounds().getHeight(), 468);
     EXPECT_EQ (content->getHeight(), 414);
@@ -125,7 +144,7 @@ TEST_F (MainContent, WelcomeViewOpensAndClosesItsOptionsPanel)
     EXPECT_EQ (content->getMoreOptionsButton()->getButtonText(), text (L"更多选项 \u2191"));
     saveSnapshot ("welcome-expanded");
 
-    content->buttonClicked (content->getMoreOptionsButton());
+    click (content->getMoreOptionsButton());
     EXPECT_FALSE (content->isOptionsExpanded());
     EXPECT_EQ (windowBounds().getHeight(), 410);
 }
@@ -198,14 +217,14 @@ TEST_F (MainContent, RefusedDirectoriesAreReportedInTheOptionsCaption)
     const juce::String invalid = juce::String::fromUTF8 (toUtf8 (testsupport::unusableFolderPath()).c_str());
     content->getInstallDirChooser()->setCurrentFile (juce::File::createFileWithoutCheckingPath (invalid), false, juce::dontSendNotification);
     const InstallStage before = controller->getStage();
-    content->buttonClicked (content->getInstallButton());
+    click (content->getInstallButton());
     EXPECT_EQ (content->getOptionsCaptionLabel()->getText(), text (L"安装目录非法，请重新选择！"));
     EXPECT_TRUE (content->isOptionsExpanded());
     EXPECT_EQ (content->getMoreOptionsButton()->getButtonText(), text (L"更多选项 \u2191"));
     EXPECT_EQ (controller->getStage(), before); // no install started
 
     // Collapsing keeps the message in the hidden caption.
-    content->buttonClicked (content->getMoreOptionsButton());
+    click (content->getMoreOptionsButton());
     EXPECT_EQ (content->getOptionsCaptionLabel()->getText(), text (L"安装目录非法，请重新选择！"));
 }
 
@@ -228,10 +247,11 @@ TEST_F (MainContent, AChosenDirectoryIsCompletedWithTheProductFolders)
 TEST_F (MainContent, TheAutostartToggleWritesTheOption)
 {
     juce::ToggleButton* toggle = content->getAutostartToggle();
+    click (content->getMoreOptionsButton());
     for (const bool expected : { false, true })
     {
-        toggle->setToggleState (! toggle->getToggleState(), juce::dontSendNotification);
-        content->buttonClicked (toggle);
+        click (toggle);
+        EXPECT_EQ (toggle->getToggleState(), expected);
         EXPECT_EQ (InstallSettings::getAutostart(), expected);
     }
 }
