@@ -5,14 +5,30 @@
 #include "twnamedmutex.h"
 #include "twtraywindow.h"
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
 namespace
 {
 constexpr int kExitPolls = 3;
-constexpr auto kExitPollInterval = std::chrono::milliseconds (500);
+constexpr int kExitPollIntervalMs = 500;
+
+std::atomic<ProductPollWait> pollWait { nullptr };
+
+void waitBetweenPolls()
+{
+    if (const ProductPollWait wait = pollWait.load())
+        wait (kExitPollIntervalMs);
+    else
+        std::this_thread::sleep_for (std::chrono::milliseconds (kExitPollIntervalMs));
+}
 } // namespace
+
+void setProductPollWait (ProductPollWait wait)
+{
+    pollWait = wait;
+}
 
 bool is64BitSystem()
 {
@@ -33,7 +49,7 @@ void askProductToExit()
     {
         if (! isProductRunning())
             return;
-        std::this_thread::sleep_for (kExitPollInterval);
+        waitBetweenPolls();
     }
 }
 

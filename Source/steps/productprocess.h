@@ -27,6 +27,11 @@ bool isProductRunning();
 // times, 500 ms apart, until the product is gone.
 void askProductToExit();
 
+// Replaces the wait between two polls (the system's sleep of the given milliseconds), so that a
+// test can count the waits; null restores the sleep.
+using ProductPollWait = void (*) (int milliseconds);
+void setProductPollWait (ProductPollWait wait);
+
 // Interactive start: refuses 32-bit Windows, asks a running product to exit, and offers
 // Retry/Cancel while it still runs. True to go on with the install.
 bool confirmProductStopped (IProductStopPrompts& prompts);

@@ -18,25 +18,21 @@ std::unique_ptr<TwNamedMutex> hold (const wchar_t* name)
     return TwNamedMutex::create (name, status);
 }
 
-// Plays the running product: its two mutexes, and a tray window (on a thread of its own) that lets
-// the mutexes go a while after the exit request.
+// Plays the running product: its two mutexes, and a tray window (on a thread of its own) that
+// notes the exit request. The product lets its mutexes go when the test says (leave()).
 class FakeProduct
 {
 public:
-    FakeProduct (bool withTray, int exitDelayMs) : first (hold (product::kProductMutexFirst)), second (hold (product::kProductMutexSecond))
+    explicit FakeProduct (bool withTray) : first (hold (product::kProductMutexFirst)), second (hold (product::kProductMutexSecond))
     {
         if (! withTray)
             return;
         owner.start();
         std::atomic<bool> created { false };
-        owner.postTask ([this, exitDelayMs, &created] {
-            tray = TwTrayWindow::create (product::kProductTrayClass, product::kProductTrayTitle, [this, exitDelayMs] (uint32_t message, uint64_t, int64_t) {
-                if (message == product::kProductExitMessage && ! exiting.exchange (true))
-                    exiter = std::thread ([this, exitDelayMs] {
-                        std::this_thread::sleep_for (std::chrono::milliseconds (exitDelayMs));
-                        first.reset();
-                        second.reset();
-                    });
+        owner.postTask ([this, &created] {
+            tray = TwTrayWindow::create (product::kProductTrayClass, product::kProductTrayTitle, [this] (uint32_t message, uint64_t, int64_t) {
+                if (message == product::kProductExitMessage)
+                    asked = true;
             });
             created = true;
         });
@@ -46,10 +42,23 @@ public:
 
     ~FakeProduct()
     {
-        if (exiter.joinable())
-            exiter.join();
         owner.postTask ([this] { tray.reset(); });
         owner.stop();
+    }
+
+    // Whether the exit request has arrived, waiting for it up to ten seconds.
+    bool wasAsked() const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+        while (! asked && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        return asked;
+    }
+
+    void leave()
+    {
+        first.reset();
+        second.reset();
     }
 
     std::unique_ptr<TwNamedMutex> first;
@@ -58,15 +67,31 @@ public:
 private:
     TwThread owner;
     std::unique_ptr<TwTrayWindow> tray;
-    std::atomic<bool> exiting { false };
-    std::thread exiter;
+    std::atomic<bool> asked { false };
 };
 
-double secondsOf (const std::function<void()>& action)
+// The waits between the polls, counted instead of taken; at the wait numbered leaveAtWait the
+// product (once it has been asked) lets go.
+std::atomic<int> waits { 0 };
+int leaveAtWait = 0;
+FakeProduct* leaving = nullptr;
+
+void countedWait (int)
 {
-    const auto start = std::chrono::steady_clock::now();
+    if (++waits == leaveAtWait && leaving != nullptr && leaving->wasAsked())
+        leaving->leave();
+}
+
+int waitsOf (const std::function<void()>& action, FakeProduct* product = nullptr, int leaveAt = 0)
+{
+    waits = 0;
+    leaving = product;
+    leaveAtWait = leaveAt;
+    setProductPollWait (countedWait);
     action();
-    return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    setProductPollWait (nullptr);
+    leaving = nullptr;
+    return waits;
 }
 } // namespace
 
@@ -90,33 +115,32 @@ TEST (ProductProcess, RunningOnlyWhileBothMutexesExist)
     EXPECT_TRUE (tryStopProductSilently());
 }
 
-TEST (ProductProcess, AProductThatLeavesAfter700msIsSeenGoneAtTheSecondPoll)
+TEST (ProductProcess, AProductAskedToExitIsSeenGoneAtThePollAfterItLeaves)
 {
-    FakeProduct running (true, 700);
+    FakeProduct running (true);
     ASSERT_TRUE (isProductRunning());
     bool stopped = false;
-    const double waited = secondsOf ([&] { stopped = tryStopProductSilently(); });
+    // Running at the first and second polls, gone after the second wait.
+    EXPECT_EQ (waitsOf ([&] { stopped = tryStopProductSilently(); }, &running, 2), 2);
+    EXPECT_TRUE (running.wasAsked());
     EXPECT_TRUE (stopped);
     EXPECT_FALSE (isProductRunning());
-    EXPECT_GE (waited, 0.9); // two polls half a second apart
 }
 
 TEST (ProductProcess, WithoutATrayWindowNothingIsAskedAndNothingWaited)
 {
-    FakeProduct running (false, 0);
+    FakeProduct running (false);
     bool stopped = true;
-    const double waited = secondsOf ([&] { stopped = tryStopProductSilently(); });
+    EXPECT_EQ (waitsOf ([&] { stopped = tryStopProductSilently(); }), 0);
     EXPECT_FALSE (stopped);
-    EXPECT_LT (waited, 0.4);
 }
 
 TEST (ProductProcess, AProductThatStaysGivesUpAfterThreePolls)
 {
-    FakeProduct running (true, 3000);
+    FakeProduct running (true);
     bool stopped = true;
-    const double waited = secondsOf ([&] { stopped = tryStopProductSilently(); });
+    EXPECT_EQ (waitsOf ([&] { stopped = tryStopProductSilently(); }), 3);
     EXPECT_FALSE (stopped);
-    EXPECT_GE (waited, 1.4);
 }
 
 TEST (ProductProcess, ASixtyFourBitBuildIsOnASixtyFourBitSystem)
