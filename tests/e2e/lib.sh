@@ -341,10 +341,14 @@ e2e_expect_failed_install() {
   e2e_open "$1 installer" "$build/bin/installer_$1$exe"
   e2e_click_primary
   sleep "$2"
+  # Still there, in its error view: an installer that crashed on the click fails here.
+  kill -0 "$pid" 2>/dev/null || e2e_fail "the $1 installer ended instead of showing its error"
+  e2e_has_window || e2e_fail "the $1 installer shows no window after the click"
   e2e_screenshot "error-$1"
   [ ! -e "$installed/tarnwick$exe" ] || e2e_fail "the $1 installer installed something"
   e2e_click_primary # "退出"
   e2e_wait "$E2E_QUIT_WAIT" e2e_gone "$pid" || e2e_fail "the exit button did not end the $1 installer"
+  e2e_expect_exit_0 "$pid" "the $1 installer"
 }
 
 # e2e_record <HKLM|HKCU\key> <value name>: the value's string data, "<missing>" if there is none
