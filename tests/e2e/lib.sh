@@ -9,20 +9,33 @@ E2E_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 e2e_fail() { echo "FAIL: $*" >&2; exit 1; }
 e2e_step() { echo "== $*"; }
 
-# Starts Xvfb and openbox on a free display; both end with the script.
+# Starts Xvfb and openbox on a free display; both end with the script. A display another script
+# took at the same moment makes this Xvfb end at once: the next number is tried. The display
+# counts as started only when this Xvfb answers on it, and openbox when it has announced itself.
 e2e_start_display() {
-  local number
+  local number started=
   for number in $(seq 90 140); do
-    [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ] || break
+    [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ] && continue
+    Xvfb ":$number" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+    E2E_XVFB=$!
+    export DISPLAY=":$number"
+    for _ in $(seq 100); do
+      kill -0 "$E2E_XVFB" 2>/dev/null || break
+      xdpyinfo >/dev/null 2>&1 && { started=1; break; }
+      sleep 0.1
+    done
+    [ -n "$started" ] && break
+    kill "$E2E_XVFB" 2>/dev/null
   done
-  Xvfb ":$number" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-  E2E_XVFB=$!
-  export DISPLAY=":$number"
-  for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  [ -n "$started" ] || e2e_fail "no X display could be started"
+  trap 'e2e_cleanup' EXIT
   openbox >/dev/null 2>&1 &
   E2E_OPENBOX=$!
-  sleep 0.5
-  trap 'e2e_cleanup' EXIT
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    sleep 0.1
+  done
+  e2e_fail "the window manager did not start"
 }
 
 e2e_cleanup() {
