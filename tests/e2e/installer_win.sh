@@ -42,9 +42,13 @@ stop_product() {
 e2e_step "interactive install"
 e2e_install_interactively "$build/bin/installer.exe" welcome "$installed/tarnwick" "the product"
 e2e_wait 30 test -f "$installed/1.7.4/swiftshader/libGLESv2.dll" || e2e_fail "the version folder is incomplete"
+interactive=$(basename "$started")
 e2e_launch finished
 e2e_wait 20 e2e_product_running || e2e_fail "the installed product is not running"
 product_started_by_the_shell
+# Only an update run deletes its own file at the next restart; an interactive one leaves it.
+pending=$(e2e_run_wine reg query 'HKLM\System\CurrentControlSet\Control\Session Manager' /v PendingFileRenameOperations 2>/dev/null | tr -d '\r')
+! echo "$pending" | grep -qi "$interactive" || e2e_fail "the interactive installer scheduled its own deletion: $pending"
 
 no_planted_dll_loaded
 
