@@ -16,8 +16,11 @@ E2E_CLEANUP_EXTRA='e2e_linux_cleanup e2e-linux.log'
 e2e_step "interactive install"
 e2e_install_interactively "$build/bin/installer" welcome "$installed/tarnwick" "the product"
 e2e_wait 30 test -f "$installed/1.7.4/swiftshader/libGLESv2.dll" || e2e_fail "the version folder is incomplete"
+interactive=$started
 e2e_launch finished
 e2e_wait 10 e2e_product_running || e2e_fail "the installed product is not running"
+# Only an update run deletes its own file (on Linux when it ends); an interactive one leaves it.
+[ -e "$interactive" ] || e2e_fail "the interactive installer deleted its own file"
 [ -z "$(ls -A "$home/tmp/Install-Tarnwick" 2>/dev/null)" ] || e2e_fail "the extraction directory was left behind"
 
 e2e_step "a second installer while one runs"
