@@ -98,6 +98,10 @@ std::wstring programFolder();
 std::wstring helperProgram (const std::wstring& name);
 std::wstring executableSuffix();
 
+// Whether the system's name rules are Windows': a last segment's trailing dots and spaces are
+// dropped, and a path longer than the system's limit cannot be made.
+bool windowsNameRules();
+
 // What args_probe reports as its command line when launchProcess starts it with this argument
 // text: on Windows the command line itself (the quoted path, a blank, the text); on Linux the path
 // and the arguments the text splits into (given here), joined by "|".

@@ -80,6 +80,11 @@ std::wstring programFolder()
     return utf8ToWide (path.substr (0, path.rfind ('/')));
 }
 
+bool windowsNameRules()
+{
+    return false;
+}
+
 std::wstring executableSuffix()
 {
     return L"";

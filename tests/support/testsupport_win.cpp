@@ -76,6 +76,11 @@ std::wstring programFolder()
     return path.substr (0, path.rfind (L'\\'));
 }
 
+bool windowsNameRules()
+{
+    return true;
+}
+
 std::wstring executableSuffix()
 {
     return L".exe";

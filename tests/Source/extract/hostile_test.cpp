@@ -163,22 +163,25 @@ TEST_F (HostilePayload, NamesThatLeaveTheTargetOrNameADeviceFailAndWriteNothing)
         expectRefusedWithoutATrace (name);
 }
 
-TEST_F (HostilePayload, OddNamesThatStayInsideFailOrHoldExactlyTheirBytes)
+TEST_F (HostilePayload, OddNamesThatStayInsideExtractExactlyOrFailWhereTheSystemCannotMakeThem)
 {
-    // The file the archive's last entry names, if the extraction succeeds.
-    const struct { const wchar_t* archive; std::wstring file; } cases[] = {
-        { L"long-segment", L"twh-" + std::wstring (300, L'a') + L".txt" },
-        { L"long-path", L"" },
-        { L"dots-segment", L"twh/.../twh-dots.txt" },
-        { L"dot-segment", L"twh/./twh-dot.txt" },
-        { L"device-like", L"twh/CONSOLE/nul_/COM10/lpt/auxiliary.txt" },
-        { L"colon-inside", L"twh:stream.txt" },
-        { L"up-space-middle", L"twh/.. /twh-space.txt" },
-        { L"up-space-last", L"twh/.. " },
-        { L"up-dot-last", L"twh/..." },
-        { L"directory-then-file", L"twh-both" },
-        { L"file-then-directory", L"twh-both" },
-        { L"file-then-directory-then-child", L"twh-both/twh-child.txt" },
+    // The file the archive's last entry names, and whether the extraction succeeds under each
+    // system's name rules: Windows drops a segment's trailing dots and spaces (so "..." and ".. "
+    // would become "..") and cannot make a path beyond its length limit; no system takes a segment
+    // of 300 characters, nor a file's name as a folder.
+    const struct { const wchar_t* archive; std::wstring file; bool onLinux; bool onWindows; } cases[] = {
+        { L"long-segment", L"twh-" + std::wstring (300, L'a') + L".txt", false, false },
+        { L"long-path", L"", true, false },
+        { L"dots-segment", L"twh/.../twh-dots.txt", true, false },
+        { L"dot-segment", L"twh/./twh-dot.txt", true, true },
+        { L"device-like", L"twh/CONSOLE/nul_/COM10/lpt/auxiliary.txt", true, true },
+        { L"colon-inside", L"twh:stream.txt", true, true },
+        { L"up-space-middle", L"twh/.. /twh-space.txt", true, false },
+        { L"up-space-last", L"twh/.. ", true, false },
+        { L"up-dot-last", L"twh/...", true, false },
+        { L"directory-then-file", L"twh-both", true, true },
+        { L"file-then-directory", L"twh-both", true, true },
+        { L"file-then-directory-then-child", L"twh-both/twh-child.txt", false, false },
     };
     std::wstring longPath;
     for (int i = 0; i < 40; ++i)
@@ -188,7 +191,9 @@ TEST_F (HostilePayload, OddNamesThatStayInsideFailOrHoldExactlyTheirBytes)
     {
         const std::wstring file = c.file.empty() ? longPath + L"twh-long.txt" : c.file;
         const auto before = outside();
-        if (extract (c.archive))
+        const bool extracted = extract (c.archive);
+        EXPECT_EQ (extracted, testsupport::windowsNameRules() ? c.onWindows : c.onLinux) << toUtf8 (c.archive);
+        if (extracted)
         {
             EXPECT_EQ (testsupport::readFile (join (target, withNativeSeparators (file))), kContent) << toUtf8 (c.archive);
             const auto files = filesBelow (target);
