@@ -10,7 +10,9 @@
 #include "twstring.h"
 #include "xlookandfeel.h"
 
+#include <atomic>
 #include <cmath>
+#include <future>
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -65,21 +67,6 @@ protected:
 
     juce::Rectangle<int> windowBounds() const { return holder->getWindow()->getBounds(); }
 
-    // Saves what the window shows now as a screenshot artefact, if the tests were told where.
-    void saveSnapshot (const char* name)
-    {
-        const char* folder = std::getenv ("TW_SCREENSHOT_DIR");
-        if (folder == nullptr)
-            return;
-        runMessages (200);
-        const juce::Image image = holder->getWindow()->createComponentSnapshot (holder->getWindow()->getLocalBounds());
-        juce::File target = juce::File (juce::String::fromUTF8 (folder)).getChildFile (juce::String (name) + ".png");
-        target.getParentDirectory().createDirectory();
-        target.deleteFile();
-        juce::FileOutputStream out (target);
-        juce::PNGImageFormat().writeImageToStream (image, out);
-    }
-
     juce::ScopedJuceInitialiser_GUI gui;
     testsupport::TempDir scratch;
     std::unique_ptr<InstallerApp> controller;
@@ -120,7 +107,6 @@ TEST_F (MainContent, WidgetsSitAtTheirPlaces)
 
 TEST_F (MainContent, WelcomeViewOpensAndClosesItsOptionsPanel)
 {
-    saveSnapshot ("welcome");
     EXPECT_EQ (windowBounds().getWidth(), 550);
     EXPECT_EQ (windowBounds().getHeight(), 410);
     EXPECT_EQ (content->getHeight(), 356);
@@ -142,7 +128,6 @@ TEST_F (MainContent, WelcomeViewOpensAndClosesItsOptionsPanel)
     EXPECT_TRUE (content->getInstallDirChooser()->isVisible());
     EXPECT_TRUE (content->getAutostartToggle()->isVisible());
     EXPECT_EQ (content->getMoreOptionsButton()->getButtonText(), text (L"更多选项 \u2191"));
-    saveSnapshot ("welcome-expanded");
 
     click (content->getMoreOptionsButton());
     EXPECT_FALSE (content->isOptionsExpanded());
@@ -176,7 +161,6 @@ TEST_F (MainContent, ProgressTexts)
         EXPECT_EQ (content->getStatusLabel()->getBounds(), juce::Rectangle<int> (234, 226, 120, 12));
     }
     content->showExtractProgress (1, 3);
-    saveSnapshot ("installing");
 }
 
 TEST_F (MainContent, FinishedAndErrorViewsCentreTheirMessage)
@@ -190,7 +174,6 @@ TEST_F (MainContent, FinishedAndErrorViewsCentreTheirMessage)
     EXPECT_EQ (content->getStatusLabel()->getText(), text (L"安装成功！"));
     const int successWidth = widthOf (L"安装成功！");
     EXPECT_EQ (content->getStatusLabel()->getBounds(), juce::Rectangle<int> ((548 - successWidth) / 2, 246, successWidth + 6, 12));
-    saveSnapshot ("finished");
 
     for (const bool damaged : { true, false })
     {
@@ -207,8 +190,6 @@ TEST_F (MainContent, FinishedAndErrorViewsCentreTheirMessage)
         EXPECT_FALSE (content->getLaunchButton()->isVisible());
         EXPECT_FALSE (content->getInstallButton()->isVisible());
         EXPECT_FALSE (content->getProgressBar()->isVisible());
-        if (damaged)
-            saveSnapshot ("error");
     }
 }
 
@@ -335,5 +316,49 @@ TEST_F (MainContent, TheControllersStartReadsTheRecordsAndShowsTheWelcomeView)
     EXPECT_EQ (controller->getInstallPath(), recorded) << "the recorded directory, even though it does not exist";
     ASSERT_NE (controller->getWindowHolder(), nullptr);
     EXPECT_TRUE (controller->getWindowHolder()->getContent()->getInstallButton()->isVisible());
+    testsupport::clearInstallState();
+}
+
+TEST_F (MainContent, AnInstallKeepsTheCloseButtonDisabledUntilItEndsAndShowsWhyItFailed)
+{
+    // The install button of the controller's own window starts a real install; this test program
+    // carries no payload, so its extraction fails. The job waits at its start until the window's
+    // state during the install has been read.
+    testsupport::clearInstallState();
+    holder.reset();
+    content = nullptr;
+    controller->prepare();
+    runMessages();
+    ASSERT_NE (controller->getWindowHolder(), nullptr);
+    controller->setInstallPath (testsupport::join (scratch.path(), L"Programs"));
+    MainWindowHolder& window = *controller->getWindowHolder();
+    MainContentComponent& shown = *window.getContent();
+
+    std::atomic<bool> started { false };
+    std::promise<void> checked;
+    std::shared_future<void> released = checked.get_future().share();
+    controller->setReportListener ([&] (InstallReport report, uint32_t, uint32_t) {
+        if (report != InstallReport::ExtractionStarted)
+            return;
+        started = true;
+        released.wait();
+    });
+
+    click (shown.getInstallButton());
+    const juce::uint32 deadline = juce::Time::getMillisecondCounter() + 20000;
+    while (! started && juce::Time::getMillisecondCounter() < deadline)
+        runMessages (10);
+    ASSERT_TRUE (started) << "the install did not start";
+    EXPECT_FALSE (window.getWindow()->getCloseButton()->isEnabled()) << "closable during the install";
+    EXPECT_FALSE (shown.getInstallButton()->isVisible());
+    checked.set_value();
+
+    while (controller->getStage() != InstallStage::Failed && juce::Time::getMillisecondCounter() < deadline)
+        runMessages (10);
+    controller->setReportListener (nullptr);
+    ASSERT_EQ (controller->getStage(), InstallStage::Failed);
+    EXPECT_TRUE (window.getWindow()->getCloseButton()->isEnabled()) << "not closable after the failure";
+    EXPECT_EQ (shown.getStatusLabel()->getText(), text (L"安装包损坏，请重新下载！"));
+    EXPECT_TRUE (shown.getExitButton()->isVisible());
     testsupport::clearInstallState();
 }
