@@ -38,6 +38,9 @@ public:
     void showSuccessMessage();
     void showPackageDamagedMessage();
     void showCopyFailedMessage();
+    // What a refused install directory shows: the options panel open with the reason.
+    void showInvalidDirMessage();
+    void showDiskSpaceMessage();
 
     bool isOptionsExpanded() const { return optionsExpanded_; }
 
@@ -57,8 +60,6 @@ public:
 
 private:
     bool validateInstallDir();
-    void showInvalidDirMessage();
-    void showDiskSpaceMessage();
     void showProgress (const wchar_t* word, uint32_t done, uint32_t total);
     void showResultMessage (const wchar_t* message);
     void setPanelSize (int height);

@@ -1,8 +1,8 @@
 # Shared by the end-to-end scripts: a private X display with a window manager, finding and
-# clicking the installer's window, screenshots and polling; starting programs as the test user
-# (Linux) or under Wine, the steps both platforms take, and reading the records and links.
-# A script sets build (its build tree) and, for Linux or Windows, calls e2e_linux_home or
-# e2e_wine, which set exe ("" or ".exe") and the platform's waits used here.
+# clicking the installer's window, reading its views from the screen and polling; starting programs
+# as the test user (Linux) or under Wine, the steps both platforms take, and reading the records and
+# links. A script sets build (its build tree) and calls e2e_platform, which sets up the platform's
+# side (e2e_linux_home or e2e_wine): exe ("" or ".exe"), the log and the platform's waits.
 
 E2E_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
@@ -31,11 +31,34 @@ e2e_start_display() {
   trap 'e2e_cleanup' EXIT
   openbox >/dev/null 2>&1 &
   E2E_OPENBOX=$!
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
     sleep 0.1
   done
   e2e_fail "the window manager did not start"
+}
+
+# e2e_platform <linux|win> <name> [<wine folder>]: the scratch home (Linux) or the build tree's
+# drawing Wine prefix (in <wine folder> of the build tree, "wine" if none) for the script called
+# name; its programs' log is kept as build/e2e-<name>-<platform>.log.
+# Sets tree (linux or windows) and, on Linux, probe (install_probe, copied for the user).
+e2e_platform() {
+  platform=$1
+  if [ "$platform" = win ]; then
+    tree=windows
+    e2e_wine "$build/${3:-wine}"
+    E2E_LOG=$build/e2e-$2-windows.log
+    : >"$E2E_LOG"
+    E2E_CLEANUP_EXTRA='e2e_wine_stop; e2e_remove_small_volume'
+  elif [ "$platform" = linux ]; then
+    tree=linux
+    e2e_linux_home "tw-$2"
+    # The probe runs from the home: the build tree may lie where the test user cannot reach it.
+    probe=$(e2e_user_copy "$build/bin/install_probe")
+    E2E_CLEANUP_EXTRA="e2e_remove_small_volume; e2e_linux_cleanup e2e-$2-linux.log"
+  else
+    e2e_fail "unknown platform $platform"
+  fi
 }
 
 e2e_cleanup() {
@@ -54,31 +77,139 @@ e2e_wait() {
   return 1
 }
 
-e2e_window() { xdotool search --name '^Varnholt[0-9]' 2>/dev/null | head -n 1; }
+e2e_window() { xdotool search --onlyvisible --name '^Varnholt[0-9]' 2>/dev/null | head -n 1; }
 e2e_has_window() { [ -n "$(e2e_window)" ]; }
 
 # Clicks a point given in content coordinates (below the 52-pixel title bar).
 e2e_click_content() {
   local window X Y WIDTH HEIGHT SCREEN
+  e2e_wait "$E2E_WINDOW_WAIT" e2e_has_window
   window=$(e2e_window)
-  [ -n "$window" ] || e2e_fail "no installer window to click"
+  [ -n "$window" ] || { e2e_screen; cp "$E2E_SCREEN" "$E2E_ARTIFACTS/no-window.png"; e2e_fail "no installer window to click"; }
   eval "$(xdotool getwindowgeometry --shell "$window")"
   xdotool mousemove $(( X + $1 )) $(( Y + 52 + $2 )) click 1
+  # Off the button again: a window that opens next in the same place must not find the mouse on
+  # one of its buttons.
+  xdotool mousemove $(( X + 12 )) $(( Y + 64 ))
 }
 
 # The primary button (install, launch, exit) shares one rectangle: (192, 190, 168, 44).
 e2e_click_primary() { e2e_click_content 276 212; }
 
+# e2e_click_until <x> <y> <what> <command...>: clicks the content point until the command succeeds
+# within 5 seconds of a click (three clicks at most): a click that reached a window still busy
+# with its start is lost, and the command shows whether it arrived.
+e2e_click_until() {
+  local x=$1 y=$2 what=$3
+  shift 3
+  for _ in 1 2 3; do
+    e2e_click_content "$x" "$y"
+    e2e_wait 5 "$@" && return 0
+  done
+  e2e_screen
+  cp "$E2E_SCREEN" "$E2E_ARTIFACTS/unanswered-click.png"
+  e2e_fail "$what: no answer to three clicks"
+}
+
+# Whether the window shows another view than the one named (the click on its button arrived).
+e2e_view_left() { [ "$(e2e_view_difference "$1")" -gt 16 ]; }
+e2e_view_shown() { [ "$(e2e_view_difference "$1")" -le 16 ]; }
+
 # Screenshots go to build/artifacts/screenshots/<folder>, emptied first.
 e2e_artifacts() {
   E2E_ARTIFACTS=$build/artifacts/screenshots/$1
   rm -rf "$E2E_ARTIFACTS"
-  mkdir -p "$E2E_ARTIFACTS"
+  mkdir -p "$E2E_ARTIFACTS/references"
 }
 
-e2e_screenshot() {
-  mkdir -p "$E2E_ARTIFACTS"
-  import -window root "$E2E_ARTIFACTS/$1.png"
+e2e_pixels() { /usr/bin/python3 "$E2E_ROOT/tests/e2e/pixels.py" "$@"; }
+
+# The installer's views as its own window draws them, shown one at a time by window_harness on this
+# display before any installer runs: for each state named, the content below the title bar (a
+# 1-pixel frame, a 52-pixel title bar) in references/<state>.png of the artefacts, taken once two
+# screenshots in a row agree, the mouse on a bare spot.
+e2e_references() {
+  local state harness reference=$E2E_ARTIFACTS/references X Y WIDTH HEIGHT SCREEN
+  for state in "$@"; do
+    if e2e_on_wine; then
+      e2e_run_wine "$build/bin/window_harness.exe" "$state" >>"$E2E_LOG" 2>&1 &
+    else
+      mkdir -p "$reference/home"
+      env HOME="$reference/home" XDG_DATA_HOME="$reference/home" XDG_CONFIG_HOME="$reference/home" \
+          "$build/bin/window_harness" "$state" >>"$E2E_LOG" 2>&1 &
+    fi
+    harness=$!
+    e2e_wait "$E2E_WINDOW_WAIT" e2e_has_window || e2e_fail "the window harness shows no window for $state"
+    rm -f "$reference/$state.png"
+    for _ in $(seq 60); do
+      sleep 0.3
+      WIDTH=
+      eval "$(xdotool getwindowgeometry --shell "$(e2e_window)" 2>/dev/null)"
+      [ -n "$WIDTH" ] || continue
+      e2e_mouse_rest
+      e2e_screen
+      if [ -f "$reference/$state.png" ] && [ "$(e2e_pixels diff "$E2E_SCREEN" $(( X + 1 )) $(( Y + 53 )) "$reference/$state.png")" -eq 0 ]; then
+        break
+      fi
+      convert "$E2E_SCREEN" -crop "$(( WIDTH - 2 ))x$(( HEIGHT - 54 ))+$(( X + 1 ))+$(( Y + 53 ))" +repage "$reference/$state.png"
+    done
+    kill "$harness" 2>/dev/null
+    e2e_kill_matching "^$build/bin/window_harness|window_harness\.exe"
+    wait "$harness" 2>/dev/null
+    e2e_wait 20 eval '! e2e_has_window' || e2e_fail "the window harness's window stays"
+  done
+}
+
+# The whole screen now, in $E2E_SCREEN.
+e2e_screen() {
+  E2E_SCREEN=$E2E_ARTIFACTS/.screen.png
+  import -window root "$E2E_SCREEN"
+}
+
+# Moves the mouse onto a bare spot of the window's content, off every widget: a widget it was over
+# shows its plain colours again (under Wine a move off the window is not noticed).
+e2e_mouse_rest() {
+  local window X Y WIDTH HEIGHT SCREEN
+  window=$(e2e_window)
+  [ -n "$window" ] || return 0
+  WIDTH=
+  eval "$(xdotool getwindowgeometry --shell "$window" 2>/dev/null)"
+  # Two moves: a pointer already resting there would give the window no move to notice.
+  [ -n "$WIDTH" ] && xdotool mousemove $(( X + 10 )) $(( Y + 62 )) && xdotool mousemove $(( X + 12 )) $(( Y + 64 ))
+}
+
+# How many pixels of the installer's window now differ from the reference of a view; the directory
+# field is left out (it shows the directory of each run). A window of another size differs whole.
+e2e_view_difference() {
+  local reference=$E2E_ARTIFACTS/references/$1.png window X Y WIDTH HEIGHT SCREEN
+  window=$(e2e_window)
+  [ -n "$window" ] || { echo 999999; return; }
+  WIDTH=
+  eval "$(xdotool getwindowgeometry --shell "$window" 2>/dev/null)"
+  [ -n "$WIDTH" ] || { echo 999999; return; }
+  [ "$(( WIDTH - 2 ))x$(( HEIGHT - 54 ))" = "$(identify -format '%wx%h' "$reference")" ] || { echo 999999; return; }
+  e2e_screen
+  e2e_pixels diff "$E2E_SCREEN" $(( X + 1 )) $(( Y + 53 )) "$reference" 16 358 518 28
+}
+
+# e2e_expect_view <view> <what> [<seconds>]: polls until the installer's window shows that view
+# (as its reference, within a few pixels of text drawn differently), with the mouse away from it;
+# kept as the screenshot <view>.png. Fails with the screen kept as <view>-actual.png.
+e2e_expect_view() {
+  local view=$1 what=$2 end differing
+  end=$(( $(date +%s) + ${3:-$E2E_WINDOW_WAIT} ))
+  while :; do
+    e2e_mouse_rest
+    differing=$(e2e_view_difference "$view")
+    if [ "$differing" -le 16 ]; then
+      cp "$E2E_SCREEN" "$E2E_ARTIFACTS/$view.png"
+      return 0
+    fi
+    [ "$(date +%s)" -lt "$end" ] || break
+    sleep 0.2
+  done
+  [ -f "${E2E_SCREEN:-}" ] && cp "$E2E_SCREEN" "$E2E_ARTIFACTS/$view-actual.png"
+  e2e_fail "$what: the window does not show the $view view ($differing pixels differ; windows: $(for w in $(xdotool search --name '^Varnholt' 2>/dev/null); do printf '%s ' "$w" "$(xdotool getwindowname "$w")" "$(xdotool getwindowgeometry "$w" | tail -n 1)"; done))"
 }
 
 # The installer's message box (caption "Varnholt").
@@ -131,7 +262,8 @@ e2e_linux_home() {
   [ "$(id -u)" -eq 0 ] && chown -R 65534:65534 "$home"
   as_user=("${run_as[@]}" env HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config"
            XDG_RUNTIME_DIR="$home/runtime" TMPDIR="$home/tmp")
-  installed=$home/data/Brannock/Tarnwick
+  e2e_default_install_folder
+  extraction_parent=$home/tmp/Install-Tarnwick
   machine_db=$home/data/Brannock/HKEY_LOCAL_MACHINE.db
   user_db=$home/config/Brannock/HKEY_CURRENT_USER.db
   E2E_LOG=$work/installer.log
@@ -186,16 +318,160 @@ e2e_wine_stop() { WINEPREFIX="$prefix" wineserver -k 2>/dev/null; }
 e2e_wine_fresh() {
   e2e_run_wine cmd /c exit >/dev/null 2>&1
   e2e_run_wine "$build/bin/install_probe.exe" clear >/dev/null 2>&1
-  installed="$prefix/drive_c/Program Files (x86)/Brannock/Tarnwick"
-  installed_win='C:\Program Files (x86)\Brannock\Tarnwick'
+  e2e_default_install_folder
   rm -rf "$installed"
   work=$prefix/drive_c/e2e
   rm -rf "$work"
   mkdir -p "$work"
+  local temp_folders=("$prefix"/drive_c/users/*/Temp)
+  extraction_parent=${temp_folders[0]}/Install-Tarnwick
+}
+
+# Where the product goes when no directory is chosen: installed (installed_win as Windows programs
+# see it).
+e2e_default_install_folder() {
+  if e2e_on_wine; then
+    installed="$prefix/drive_c/Program Files (x86)/Brannock/Tarnwick"
+    installed_win='C:\Program Files (x86)\Brannock\Tarnwick'
+  else
+    installed=$home/data/Brannock/Tarnwick
+  fi
+}
+
+# Whether the program copy has been deleted (Linux, when it ended) or its deletion scheduled for the
+# next restart (Windows).
+e2e_deletion_scheduled() {
+  if e2e_on_wine; then
+    e2e_run_wine reg query 'HKLM\System\CurrentControlSet\Control\Session Manager' /v PendingFileRenameOperations 2>/dev/null \
+      | tr -d '\r' | grep -qi "$(basename "$1")"
+  else
+    [ ! -e "$1" ]
+  fi
+}
+
+# e2e_choose_directory <path>: chooses a directory through the options panel's browse button and
+# the folder dialog it opens (the framework's own on Linux, the system's under Wine): the path
+# typed into the dialog's name field, then its button that accepts.
+e2e_choose_directory() {
+  local dialog X Y WIDTH HEIGHT SCREEN
+  e2e_click_content 500 372 # "浏览"
+  e2e_wait "$E2E_WINDOW_WAIT" eval '[ -n "$(e2e_folder_dialog)" ]' || e2e_fail "no folder dialog"
+  dialog=$(e2e_folder_dialog)
+  e2e_wait_drawn "$dialog" || e2e_fail "the folder dialog is not drawn"
+  eval "$(xdotool getwindowgeometry --shell "$dialog")"
+  if e2e_on_wine; then
+    # The name field, 63 pixels above the dialog's bottom edge; Return accepts the folder typed.
+    xdotool mousemove $(( X + 450 )) $(( Y + HEIGHT - 63 )) click 1
+    xdotool key ctrl+a
+    xdotool type --delay 20 "$1"
+    xdotool key Return
+  else
+    # The name field, then the path ending in a separator: the dialog goes into that folder.
+    xdotool mousemove $(( X + 500 )) $(( Y + 438 )) click 1
+    xdotool key ctrl+a
+    xdotool type --delay 20 "$1/"
+    xdotool key Return
+    xdotool mousemove $(( X + 547 )) $(( Y + 476 )) click 1 # "Open"
+  fi
+  e2e_wait "$E2E_WINDOW_WAIT" eval '[ -z "$(e2e_folder_dialog)" ]' \
+    || { e2e_screen; cp "$E2E_SCREEN" "$E2E_ARTIFACTS/folder-dialog-actual.png"; e2e_fail "the folder dialog stays"; }
+}
+# e2e_wait_drawn <window>: waits until two screenshots of the window half a second apart agree (a
+# dialog takes typing once it has drawn itself).
+e2e_wait_drawn() {
+  local still=$E2E_ARTIFACTS/.still.png X Y WIDTH HEIGHT SCREEN
+  rm -f "$still"
+  for _ in $(seq 40); do
+    sleep 0.5
+    WIDTH=
+    eval "$(xdotool getwindowgeometry --shell "$1" 2>/dev/null)"
+    [ -n "$WIDTH" ] || continue
+    e2e_screen
+    [ -f "$still" ] && [ "$(e2e_pixels diff "$E2E_SCREEN" "$X" "$Y" "$still")" -eq 0 ] && return 0
+    convert "$E2E_SCREEN" -crop "${WIDTH}x$HEIGHT+$X+$Y" +repage "$still"
+  done
+  return 1
+}
+e2e_folder_dialog() { xdotool search --onlyvisible --name "${E2E_FOLDER_DIALOG:-^Choose a new directory\$}" 2>/dev/null | head -n 1; }
+
+# The install folder made so that the deployment cannot place the product's program: on Linux a
+# folder the user may not write in; under Wine (run as root, Wine writes wherever root may) an
+# earlier program file there, held open by a program that shares nothing.
+e2e_block_copies() {
+  rm -rf "$installed"
+  mkdir -p "$installed"
+  if e2e_on_wine; then
+    echo "an earlier release" >"$installed/tarnwick.exe"
+    e2e_run_wine "$build/bin/install_probe.exe" hold "$installed_win\\tarnwick.exe" >"$work/held" 2>/dev/null &
+    E2E_HOLDER=$!
+    e2e_wait 30 grep -q held "$work/held" || e2e_fail "the program file could not be held"
+  else
+    chmod 555 "$installed"
+  fi
+}
+
+e2e_unblock_copies() {
+  if e2e_on_wine; then
+    e2e_kill_matching 'install_probe.exe'
+    wait "$E2E_HOLDER" 2>/dev/null
+  else
+    chmod 755 "$installed"
+  fi
+}
+
+# Run as root: a volume with too little space for the install (1 MiB), mounted in the work folder
+# for the script and writable by the test user; sets small_volume, a folder on it as the platform's
+# programs name it. Without root there is none.
+e2e_small_volume() {
+  [ "$(id -u)" -eq 0 ] || return 1
+  E2E_SMALL_MOUNT=$work/small-volume
+  mkdir -p "$E2E_SMALL_MOUNT"
+  mount -t tmpfs -o size=1m,mode=0777 tw-e2e-small "$E2E_SMALL_MOUNT" || return 1
+  mkdir -m 777 "$E2E_SMALL_MOUNT/apps"
+  small_volume=$(e2e_native_path "$E2E_SMALL_MOUNT/apps")
+}
+
+e2e_remove_small_volume() {
+  [ -n "${E2E_SMALL_MOUNT:-}" ] && mountpoint -q "$E2E_SMALL_MOUNT" || return 0
+  umount "$E2E_SMALL_MOUNT" 2>/dev/null || umount -l "$E2E_SMALL_MOUNT"
 }
 
 # Whether a process has ended.
 e2e_gone() { ! kill -0 "$1" 2>/dev/null; }
+
+# The processes of this script's own programs whose command line matches the pattern: on Linux the
+# pattern names the scratch home or the install folder in it; under Wine only the processes of this
+# prefix count, whatever other prefixes run.
+e2e_pids() {
+  local process
+  for process in $(pgrep -f "$1"); do
+    if e2e_on_wine; then
+      tr '\0' '\n' <"/proc/$process/environ" 2>/dev/null | grep -qx "WINEPREFIX=$prefix" || continue
+    fi
+    echo "$process"
+  done
+}
+
+# Ends those processes at once and waits until they have gone.
+e2e_kill_matching() {
+  local pids
+  pids=$(e2e_pids "$1")
+  [ -z "$pids" ] || kill -KILL $pids 2>/dev/null
+  e2e_wait 20 e2e_none_matching "$1" || e2e_fail "processes matching $1 do not end: $(e2e_pids "$1")"
+}
+e2e_none_matching() { [ -z "$(e2e_pids "$1")" ]; }
+
+# A pattern for e2e_pids matching the program copy e2e_start started (its path on Linux; under Wine,
+# where the Windows process shows its own path, the copy's name, unique to this run).
+e2e_copy_pattern() { if e2e_on_wine; then basename "$1"; else echo "^$1"; fi; }
+
+# A path as the platform's programs are given it (under Wine, drive C: or else Z:, the root).
+e2e_native_path() {
+  if ! e2e_on_wine; then printf '%s' "$1"; return; fi
+  local path=$1 drive=Z:
+  case $path in "$prefix/drive_c/"*) path=${path#"$prefix/drive_c"}; drive=C: ;; esac
+  printf '%s%s' "$drive" "${path//\//\\}"
+}
 
 # e2e_start <program> [arguments...]: a copy of the program (in the user's bin folder, or in work
 # under Wine), started in the background as the test user or under Wine, its output added to
@@ -214,12 +490,13 @@ e2e_start() {
   pid=$!
 }
 
-# e2e_open <who> <program> [arguments...]: e2e_start, then its window, ready for clicks.
+# e2e_open <who> <program> [arguments...]: e2e_start, then its window showing the welcome view,
+# ready for clicks.
 e2e_open() {
   local who=$1; shift
   e2e_start "$@"
   e2e_wait "$E2E_WINDOW_WAIT" e2e_has_window || e2e_fail "the $who shows no window"
-  sleep "$E2E_DRAW_SETTLE"
+  e2e_expect_view welcome "the $who"
 }
 
 # Whether a program is in place: executable on Linux; under Wine (which needs no mode bits) the
@@ -231,11 +508,8 @@ e2e_program_at() { if e2e_on_wine; then [ -f "$1.exe" ]; else [ -x "$1" ]; fi; }
 # create a missing lock file as root). Wine: its program runs, started in this prefix.
 e2e_product_running() {
   if e2e_on_wine; then
-    local process
-    for process in $(pgrep -f 'Tarnwick.tarnwick\.exe'); do
-      tr '\0' '\n' <"/proc/$process/environ" 2>/dev/null | grep -qx "WINEPREFIX=$prefix" && return 0
-    done
-    return 1
+    [ -n "$(e2e_pids 'Tarnwick.tarnwick\.exe')" ]
+    return
   fi
   e2e_lock_held SornetApp-4B7E21C9-58D0-4F3A-9C6E-2D81A0F5B347_acc \
     && e2e_lock_held tarnwick_9a3c5e71-2b8d-4e60-b1f4-7c05d2e8a693
@@ -255,24 +529,20 @@ e2e_expect_exit_0() {
   [ "$code" -eq 0 ] || e2e_fail "$2 ended with code $code"
 }
 
-# An interactive install with <program>: the welcome view (kept as the screenshot named, if any),
-# the install button, then <program file> (e2e_program_at) in place within 60 seconds, or "<what>
-# was not installed".
+# An interactive install with <program>: the welcome view, the install button, then <program file>
+# (e2e_program_at) in place within 60 seconds, or "<what> was not installed".
 e2e_install_interactively() {
   e2e_open installer "$1"
-  sleep 1
-  [ -z "$2" ] || e2e_screenshot "$2"
-  e2e_click_primary
-  e2e_wait 60 e2e_program_at "$3" || e2e_fail "$4 was not installed"
+  e2e_click_until 276 212 "the install button" e2e_view_left welcome
+  e2e_wait 60 e2e_program_at "$2" || e2e_fail "$3 was not installed"
 }
 
-# The finished view: a screenshot named so, if any, then the launch button; the installer ($pid)
-# must quit.
+# The finished view, then the launch button; the installer ($pid) must quit, successfully.
 e2e_launch() {
-  sleep "$E2E_FINISH_SETTLE"
-  [ -z "${1:-}" ] || e2e_screenshot "$1"
+  e2e_expect_view finished "after the install" 60
   e2e_click_primary
   e2e_wait "$E2E_QUIT_WAIT" e2e_gone "$pid" || e2e_fail "the installer did not quit after starting the product"
+  e2e_expect_exit_0 "$pid" "the installer that started the product"
 }
 
 # e2e_second_installer <program> <seconds>: opens an installer (first) and starts a second; that
@@ -303,15 +573,13 @@ e2e_click_close() {
 # Sets updater, the copy of the program that ran.
 e2e_update_running() {
   local old_product
-  if e2e_on_wine; then
-    old_product=$(pgrep -f 'Tarnwick.tarnwick\.exe' | head -n 1)
-  else
-    old_product=$(pgrep -u 65534 -f "$installed/tarnwick" || pgrep -f "$installed/tarnwick")
-  fi
+  old_product=$(e2e_pids "$(e2e_product_pattern)" | head -n 1)
+  [ -n "$old_product" ] || e2e_fail "no product runs before the update"
   e2e_start "$1" update
   updater=$started
   e2e_wait "$E2E_UPDATE_WAIT" e2e_gone "$pid" || e2e_fail "the update did not finish on its own"
-  e2e_wait "$2" e2e_gone "$old_product" || e2e_fail "the running product ($old_product) was not asked to exit: $(pgrep -af tarnwick)"
+  e2e_expect_exit_0 "$pid" "the update"
+  e2e_wait "$2" e2e_gone "$old_product" || e2e_fail "the running product ($old_product) was not asked to exit: $(e2e_pids tarnwick)"
   e2e_wait "$E2E_PRODUCT_WAIT" e2e_product_running || e2e_fail "the updated product was not started"
 }
 
@@ -325,15 +593,36 @@ e2e_answer() {
   fi
 }
 
+# The product's program (the pattern for e2e_pids).
+e2e_product_pattern() { if e2e_on_wine; then echo 'Tarnwick.tarnwick\.exe'; else echo "^$installed/tarnwick"; fi; }
+
+# e2e_start_stand_in: the stand-in for a product that runs and cannot be asked to exit (it holds
+# the product's mutexes, with no tray window), started and holding them; sets stub.
+e2e_start_stand_in() {
+  local ready=$work/stand-in-ready
+  e2e_on_wine || ready=$home/tmp/stand-in-ready
+  rm -f "$ready"
+  e2e_start "$build/bin/product_stub$exe" 120000 "$(e2e_native_path "$ready")"
+  stub=$pid
+  stub_pattern=$(e2e_copy_pattern "$started")
+  e2e_wait 30 test -e "$ready" || e2e_fail "the stand-in product does not hold the mutexes ($(e2e_gone "$stub" && echo "it ended" || echo "it runs"))"
+}
+
+# Ends the stand-in.
+e2e_stop_stand_in() {
+  e2e_kill_matching "$stub_pattern"
+  wait "$stub" 2>/dev/null
+}
+
 # While the product runs, the install button of the installer ($pid) brings a message; Cancel must
-# close it and keep the installer open with nothing installed; the install button brings it again.
+# close it and keep the installer open in its welcome view with nothing installed; the install
+# button brings it again.
 e2e_expect_refusal() {
   e2e_click_primary
   e2e_wait "$E2E_MESSAGE_WAIT" e2e_message_shown || e2e_fail "no message for a product that still runs"
-  sleep "$E2E_DRAW_SETTLE"
-  e2e_screenshot still-running
   e2e_answer cancel || e2e_fail "Cancel did not close the message"
   kill -0 "$pid" || e2e_fail "Cancel ended the installer"
+  e2e_expect_view welcome "after Cancel"
   [ ! -e "$installed/tarnwick$exe" ] || e2e_fail "the install started after Cancel"
   e2e_click_primary
   e2e_wait "$E2E_MESSAGE_WAIT" e2e_message_shown || e2e_fail "no message the second time"
@@ -347,17 +636,17 @@ e2e_retry_install() {
   e2e_launch
 }
 
-# e2e_expect_failed_install <variant> <seconds>: the installer_<variant> build, whose payload is
-# broken, shows its error view that many seconds after the install button, kept as a screenshot,
-# having installed nothing; its exit button ends it.
+# e2e_expect_failed_install <variant>: the installer_<variant> build, whose payload is broken,
+# shows the error view of a damaged package after the install button, having installed nothing; its
+# exit button ends it.
 e2e_expect_failed_install() {
   e2e_open "$1 installer" "$build/bin/installer_$1$exe"
   e2e_click_primary
-  sleep "$2"
   # Still there, in its error view: an installer that crashed on the click fails here.
+  e2e_wait 60 eval 'e2e_gone "$pid" || [ "$(e2e_view_difference error-damaged)" -le 16 ]'
   kill -0 "$pid" 2>/dev/null || e2e_fail "the $1 installer ended instead of showing its error"
-  e2e_has_window || e2e_fail "the $1 installer shows no window after the click"
-  e2e_screenshot "error-$1"
+  e2e_expect_view error-damaged "the $1 installer" 1
+  cp "$E2E_ARTIFACTS/error-damaged.png" "$E2E_ARTIFACTS/error-$1.png"
   [ ! -e "$installed/tarnwick$exe" ] || e2e_fail "the $1 installer installed something"
   e2e_click_primary # "退出"
   e2e_wait "$E2E_QUIT_WAIT" e2e_gone "$pid" || e2e_fail "the exit button did not end the $1 installer"
@@ -377,7 +666,8 @@ e2e_record() {
   else
     local db=$machine_db
     [ "${1%%\\*}" = HKCU ] && db=$user_db
-    sqlite3 -readonly "$db" "SELECT coalesce((SELECT data FROM registry_values WHERE key = '${1#*\\}' COLLATE NOCASE AND name = '$2' COLLATE NOCASE), '<missing>')" 2>/dev/null
+    sqlite3 -readonly "$db" "SELECT coalesce((SELECT data FROM registry_values WHERE key = '${1#*\\}' COLLATE NOCASE AND name = '$2' COLLATE NOCASE), '<missing>')" 2>/dev/null \
+      || echo '<missing>' # no records at all yet
   fi
 }
 
@@ -418,7 +708,7 @@ e2e_link_field() {
   printf '%s\n' "$out" | sed -n "s/^$2=//p"
 }
 
-# A pattern for pgrep -f matching the browser of the versions <version pattern> matches.
+# A pattern for e2e_pids matching the browser of the versions <version pattern> matches.
 e2e_browser_pattern() {
   if e2e_on_wine; then echo "Tarnwick.$1.tarnwickbrowser\.exe"; else echo "^$installed/$1/tarnwickbrowser"; fi
 }
@@ -451,9 +741,9 @@ e2e_check_state() {
   e2e_same_path "$(e2e_link_field startmenu workdir)" "$folder" || e2e_fail "$step: start-menu link's working directory"
   [ "$(e2e_link_field startmenu description)" = Varnholt ] || e2e_fail "$step: start-menu link's description"
   e2e_program_at "$installed/$version/tarnwickbrowser" || e2e_fail "$step: the version folder $version is missing"
-  e2e_wait "$E2E_BROWSER_WAIT" pgrep -f "$(e2e_browser_pattern "${version//./\\.}")" >/dev/null \
-    || e2e_fail "$step: the product does not run version $version: $(pgrep -af tarnwick)"
-  [ "$(pgrep -fc "$(e2e_browser_pattern '[0-9.]*')")" -eq 1 ] || e2e_fail "$step: an older version still runs: $(pgrep -af tarnwickbrowser)"
+  e2e_wait "$E2E_BROWSER_WAIT" eval '[ -n "$(e2e_pids "$(e2e_browser_pattern "${version//./\\.}")")" ]' \
+    || e2e_fail "$step: the product does not run version $version: $(e2e_pids tarnwick)"
+  [ "$(e2e_pids "$(e2e_browser_pattern '[0-9.]*')" | wc -l)" -eq 1 ] || e2e_fail "$step: an older version still runs: $(e2e_pids tarnwickbrowser)"
 }
 
 # e2e_update_to <installer> <version> <last version>: an unattended update over the running
@@ -461,6 +751,7 @@ e2e_check_state() {
 e2e_update_to() {
   e2e_start "$1" update
   e2e_wait "$E2E_UPDATE_WAIT" e2e_gone "$pid" || e2e_fail "the $2 update did not finish on its own"
+  e2e_expect_exit_0 "$pid" "the $2 update"
   e2e_check_state "$2" "$3" "after $2"
 }
 
@@ -535,12 +826,12 @@ e2e_tree_digest() {
   (cd "$1" && { find . -mindepth 1 -type d -printf 'folder %p\n'; find . -type f -print0 | xargs -0 -r md5sum; } | sort)
 }
 
-# Ends the product this script's runs started, and waits until it has gone.
+# Ends the product this script's runs started (and all else running from the install folder), and
+# waits until it has gone.
 e2e_stop_product() {
   local pattern="^$installed/"
-  e2e_on_wine && pattern='Tarnwick.(tarnwick|1\.7\.4.tarnwickbrowser)\.exe'
-  pkill -KILL -f "$pattern" 2>/dev/null
-  e2e_wait 20 eval '! pgrep -f "$pattern" >/dev/null' || e2e_fail "the product does not end"
+  e2e_on_wine && pattern='Tarnwick.*\.exe'
+  e2e_kill_matching "$pattern"
 }
 
 # e2e_kill_loop_prepare <payload folder>: the two states an install folder may be restored to or

@@ -142,12 +142,12 @@ done
 cp "$E2E_ARTIFACTS/installing-1-of-2.png" "$E2E_ARTIFACTS/installing.png"
 
 e2e_step "finished and error views"
-for view in finished error; do
+for view in finished error-damaged; do
   show "$view"
   shot "$view"
   hide
 done
 expect_colour finished 198 194 008EE8 "launchButton"
-expect_colour error 198 194 3F444D "exitButton"
+expect_colour error-damaged 198 194 3F444D "exitButton"
 
 echo "look checks passed; screenshots in $E2E_ARTIFACTS"

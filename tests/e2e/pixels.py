@@ -10,6 +10,12 @@
                                                         than 8 in a channel, or "none"
   pixels.py extent <png> <x> <y> <width>                how many pixels from the left of the row
                                                         are blue (the progress bar's fill)
+  pixels.py diff <png> <x> <y> <reference png> [<x> <y> <width> <height>]...
+                                                        how many pixels of the reference, placed
+                                                        at (x, y) of the screenshot, differ from
+                                                        it by more than 24 in a channel, leaving
+                                                        out the rectangles given (in the
+                                                        reference's own coordinates)
 """
 import sys
 from PIL import Image
@@ -50,6 +56,23 @@ def main(args):
         while filled < width and rgb(image, x + filled, y)[2] - rgb(image, x + filled, y)[0] > 40:
             filled += 1
         print(filled)
+    elif command == "diff":
+        x, y = numbers[0], numbers[1]
+        reference = Image.open(args[4]).convert("RGB")
+        masks = [tuple(int(a) for a in args[i:i + 4]) for i in range(5, len(args), 4)]
+        width, height = reference.size
+        if x + width > image.size[0] or y + height > image.size[1]:
+            print(width * height)
+            return
+        shot, ref = image.load(), reference.load()
+        differing = 0
+        for j in range(height):
+            for i in range(width):
+                if any(mx <= i < mx + mw and my <= j < my + mh for mx, my, mw, mh in masks):
+                    continue
+                if not near(shot[x + i, y + j], ref[i, j], 24):
+                    differing += 1
+        print(differing)
     else:
         sys.exit("unknown command " + command)
 

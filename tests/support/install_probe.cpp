@@ -11,6 +11,9 @@
 //   install_probe parent-of <program name>     (Windows) the program name of the process that
 //                                              started the running program of that name, or
 //                                              exits 4 if none runs
+//   install_probe hold <file>                  (Windows) opens the file sharing nothing, as a
+//                                              program that keeps it open would, prints "held"
+//                                              and keeps it so until ended
 // Output is UTF-8 in the platform's own paths.
 #include "records.h"
 #include "shellfolders.h"
@@ -111,6 +114,17 @@ int printParentOf (const std::wstring& program)
         }
     return 4;
 }
+
+int holdFile (const std::wstring& path)
+{
+    const HANDLE file = CreateFileW (path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return 1;
+    std::printf ("held\n");
+    std::fflush (stdout);
+    Sleep (INFINITE);
+    return 0;
+}
 #endif
 } // namespace
 
@@ -142,6 +156,8 @@ int main (int argc, char** argv)
         return askToEndSession();
     if (command == L"parent-of" && arguments.size() == 3)
         return printParentOf (arguments[2]);
+    if (command == L"hold" && arguments.size() == 3)
+        return holdFile (arguments[2]);
 #endif
     if (arguments.size() != 3)
         return 2;

@@ -1,6 +1,7 @@
 // Shows the installer's real window in one state until it is killed, for the scripts that read
 // pixels from screenshots of it:
-//   window_harness welcome | welcome-expanded | finished | error
+//   window_harness welcome | welcome-expanded | welcome-invalid | welcome-nospace | finished
+//                  | error-damaged | error-copy
 //   window_harness installing <done> <total>     the progress bar at done / total
 // The window is the one the installer shows (the controller's window holder, the content's view
 // operations); only the install itself is left out.
@@ -44,11 +45,22 @@ int main (int argc, char** argv)
         content.showFinishedView();
         content.showSuccessMessage();
     }
-    else if (state == "error")
+    else if (state == "welcome-invalid")
+    {
+        content.showInvalidDirMessage();
+    }
+    else if (state == "welcome-nospace")
+    {
+        content.showDiskSpaceMessage();
+    }
+    else if (state == "error-damaged" || state == "error-copy")
     {
         content.showInstallingView();
         content.showErrorView();
-        content.showPackageDamagedMessage();
+        if (state == "error-damaged")
+            content.showPackageDamagedMessage();
+        else
+            content.showCopyFailedMessage();
     }
     else if (state != "welcome")
     {

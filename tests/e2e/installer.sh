@@ -1,0 +1,179 @@
+#!/usr/bin/env bash
+# End-to-end runs of the installer through its window on a private X display with a window manager:
+# on Linux natively, as an unprivileged user with a scratch home; for Windows under Wine, in the
+# build tree's drawing prefix. Every view is read from the screen and compared with the window's
+# own drawing of it. The runs: an interactive install; a second copy while one runs; an unattended
+# update over the running product; an update while a product that cannot be asked to exit runs;
+# an interactive install while it runs (Cancel, then Retry); the options panel (a refused directory,
+# one without space, then another directory and the autostart choice); the close button during an
+# install; a copy that fails; installers with a damaged or a missing payload.
+# Usage: installer.sh linux|win <build tree> <installer that can hold its deployment>
+set -uo pipefail
+build=$(realpath "$2")
+holding_installer=$3
+. "$(dirname "$(readlink -f "$0")")/lib.sh"
+
+e2e_platform "$1" installer
+e2e_artifacts "$tree"
+e2e_start_display
+if e2e_on_wine; then
+  e2e_wine_fresh
+  # Every installer copy runs from $work, where DLLs of the names it loads on first use lie
+  # planted, and Wine is told to prefer such a DLL to its own: none may ever be loaded.
+  # (version.dll is not planted: Wine's own user32 imports it, so Wine takes a planted one before
+  # the program's first line.)
+  planted="winmm wininet wsock32 dxgi"
+  for dll in $planted; do cp "$build/bin/planted_dll.dll" "$work/$dll.dll"; done
+  export TW_WINE_DLL_OVERRIDES="${planted// /,}=n,b"
+fi
+e2e_references welcome welcome-expanded welcome-invalid welcome-nospace finished error-damaged error-copy
+
+# Windows: the product runs as the desktop's user, started by the desktop shell, not the installer.
+product_started_by_the_shell() {
+  e2e_on_wine || return 0
+  local parent
+  parent=$(e2e_probe parent-of tarnwick.exe)
+  [ "$parent" = parent=explorer.exe ] || e2e_fail "the product was not started by the desktop shell: '$parent'"
+}
+no_planted_dll_loaded() {
+  e2e_on_wine || return 0
+  ! ls "$work"/*.loaded >/dev/null 2>&1 || e2e_fail "a DLL planted beside the installer was loaded: $(ls "$work"/*.loaded)"
+}
+
+e2e_step "interactive install"
+e2e_install_interactively "$build/bin/installer$exe" "$installed/tarnwick" "the product"
+e2e_wait 30 test -f "$installed/1.7.4/swiftshader/libGLESv2.dll" || e2e_fail "the version folder is incomplete"
+interactive=$started
+e2e_launch
+e2e_wait "$E2E_PRODUCT_WAIT" e2e_product_running || e2e_fail "the installed product is not running"
+product_started_by_the_shell
+# Only an update run deletes its own file; an interactive one leaves it.
+e2e_deletion_scheduled "$interactive" && e2e_fail "the interactive installer deleted its own file or scheduled its deletion"
+[ "$(e2e_count_entries "$extraction_parent")" -eq 0 ] || e2e_fail "the extraction directory was left behind"
+no_planted_dll_loaded
+
+e2e_step "a second installer while one runs"
+e2e_second_installer "$build/bin/installer$exe" 30
+[ "$(xdotool search --onlyvisible --name '^Varnholt[0-9]' | wc -l)" -eq 1 ] || e2e_fail "more than one installer window"
+# The title bar's close button; clicked again if a click made while the window was still busy
+# after the second installer's start went unanswered.
+for _ in 1 2 3; do
+  e2e_click_close || break
+  e2e_wait 10 e2e_gone "$first" && break
+done
+e2e_gone "$first" || e2e_fail "the close button did not end the installer"
+e2e_expect_exit_0 "$first" "the installer closed"
+
+if ! e2e_on_wine && [ "$(id -u)" -eq 0 ]; then
+  e2e_step "an installer guard the user may not open counts as another installer"
+  guard=$home/runtime/Installer-4B7E21C9-58D0-4F3A-9C6E-2D81A0F5B347_Tarnwick.lock
+  rm -f "$guard"
+  install -m 600 -o root /dev/null "$guard"
+  e2e_start "$build/bin/installer"
+  e2e_wait 15 e2e_gone "$pid" || e2e_fail "the installer ran although its guard could not be opened"
+  e2e_expect_exit_0 "$pid" "the refused installer"
+  rm -f "$guard"
+fi
+
+e2e_step "update over the running product"
+e2e_update_running "$build/bin/installer$exe" 10
+product_started_by_the_shell
+e2e_deletion_scheduled "$updater" || e2e_fail "the updater's file was neither deleted nor scheduled for deletion"
+
+e2e_step "an update while a product that cannot be asked to exit runs: the welcome view"
+e2e_stop_product
+rm -rf "$installed"
+e2e_start_stand_in
+e2e_start "$build/bin/installer$exe" update
+e2e_expect_view welcome "the update that could not stop the product" 60
+[ ! -e "$installed/tarnwick$exe" ] || e2e_fail "the update installed while the product ran"
+e2e_click_close
+e2e_wait "$E2E_QUIT_WAIT" e2e_gone "$pid" || e2e_fail "the close button did not end the update"
+e2e_expect_exit_0 "$pid" "the update closed"
+
+e2e_step "an interactive install while that product runs: Cancel, then Retry"
+e2e_open installer "$build/bin/installer$exe"
+e2e_expect_refusal
+e2e_stop_stand_in
+e2e_retry_install
+
+e2e_step "the options panel: a refused directory, one without space, then another directory"
+e2e_stop_product
+e2e_probe clear >/dev/null
+rm -rf "$installed"
+# The product's folders cannot be made where a file has the company's name.
+blocked=$work/blocked
+chosen=$work/chosen
+mkdir -p "$blocked" "$chosen"
+touch "$blocked/Brannock"
+e2e_on_wine || [ "$(id -u)" -ne 0 ] || chown 65534:65534 "$chosen"
+e2e_open installer "$build/bin/installer$exe"
+e2e_click_until 490 333 "the options button" e2e_view_shown welcome-expanded # "更多选项"
+if e2e_small_volume; then
+  e2e_choose_directory "$small_volume"
+  e2e_click_primary
+  e2e_expect_view welcome-nospace "a directory on a full volume"
+else
+  echo "skipped: a volume too small for the install needs root to mount"
+fi
+e2e_choose_directory "$(e2e_native_path "$blocked")"
+e2e_click_primary
+e2e_expect_view welcome-invalid "a refused directory"
+[ ! -e "$installed" ] && [ -z "$(ls -A "$chosen")" ] || e2e_fail "a refused directory was installed to"
+e2e_click_close
+e2e_wait "$E2E_QUIT_WAIT" e2e_gone "$pid" || e2e_fail "the close button did not end the installer"
+e2e_expect_exit_0 "$pid" "the installer closed in its options"
+e2e_remove_small_volume
+# A new run: the folder dialog starts in the folder of the directory shown, which the refused one
+# has made a file.
+e2e_open installer "$build/bin/installer$exe"
+e2e_click_until 490 333 "the options button" e2e_view_shown welcome-expanded
+e2e_choose_directory "$(e2e_native_path "$chosen")"
+e2e_click_content 26 402 # the autostart tick box: off
+e2e_click_primary
+installed=$chosen/Brannock/Tarnwick
+installed_win=$(e2e_native_path "$installed")
+e2e_wait 60 e2e_program_at "$installed/tarnwick" || e2e_fail "the product was not installed in the chosen directory"
+e2e_launch
+e2e_same_path "$(e2e_record 'HKLM\Software\Brannock\Tarnwick' InstallPath)" "$(e2e_recorded_path)" \
+  || e2e_fail "the chosen directory is not recorded: $(e2e_record 'HKLM\Software\Brannock\Tarnwick' InstallPath)"
+[ "$(e2e_record 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' Tarnwick)" = '<missing>' ] \
+  || e2e_fail "autostart was recorded although its tick box was turned off"
+e2e_stop_product
+e2e_probe clear >/dev/null
+e2e_default_install_folder
+
+e2e_step "the close button during an install does nothing; after it, it ends the installer"
+release=$work/release-deployment
+rm -rf "$installed" "$release"
+TW_HOLD_AT_STEP=2 TW_HOLD_UNTIL=$(e2e_native_path "$release") e2e_open "holding installer" "$holding_installer"
+e2e_click_primary
+e2e_wait 60 e2e_journal_present || e2e_fail "the deployment did not begin"
+e2e_click_close
+e2e_wait 3 e2e_gone "$pid" && e2e_fail "the close button ended the installer during its install"
+touch "$release"
+e2e_expect_view finished "the install went on after a click on the close button" 120
+e2e_click_close
+e2e_wait "$E2E_QUIT_WAIT" e2e_gone "$pid" || e2e_fail "the close button did not end the installer after its install"
+e2e_expect_exit_0 "$pid" "the installer closed after its install"
+e2e_product_running && e2e_fail "the close button started the product"
+
+e2e_step "a copy that fails: the error view says so, and its exit button ends the installer"
+e2e_probe clear >/dev/null
+e2e_block_copies
+e2e_open installer "$build/bin/installer$exe"
+e2e_click_until 276 212 "the install button" e2e_view_left welcome
+e2e_expect_view error-copy "the failed copy" 120
+e2e_click_primary # "退出"
+e2e_wait "$E2E_QUIT_WAIT" e2e_gone "$pid" || e2e_fail "the exit button did not end the installer"
+e2e_expect_exit_0 "$pid" "the installer whose copy failed"
+e2e_unblock_copies
+
+for variant in damaged nopayload; do
+  e2e_step "installer with a $variant payload"
+  rm -rf "$installed"
+  e2e_expect_failed_install "$variant"
+done
+
+no_planted_dll_loaded
+echo "end-to-end runs passed; screenshots in $E2E_ARTIFACTS"

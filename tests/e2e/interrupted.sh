@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# The installer killed in the middle of its deployment, then run again, on a private X display
+# with a window manager (Linux natively as an unprivileged user with a scratch home; Windows under
+# Wine in a drawing prefix of its own in the build tree, whose product, records and processes are
+# nobody else's); the runs are unattended updates of a payload with a thousand files. First killed
+# from outside (SIGKILL; under Wine to the Windows process's own process) once its deployment has
+# begun: the next run must complete the install (every file of the payload in place with its
+# content, the records written, the product started, the installer ended on its own); under Wine
+# that run is also asked to let the session end while it installs, and must refuse. Then an update
+# over an earlier installation killed at exact points of its deployment and of the restore after
+# it: the next update must restore the earlier installation and complete the new one (at some
+# points an interactive run in between must find the earlier one restored). A file of the user's
+# in the install folder survives every run.
+# Usage: interrupted.sh linux|win <build tree> <installer> <the payload's folder>
+set -uo pipefail
+build=$(realpath "$2")
+installer=$3
+payload=$(realpath "$4")
+. "$(dirname "$(readlink -f "$0")")/lib.sh"
+
+e2e_platform "$1" interrupted wine-interrupted
+e2e_artifacts "$tree/interrupted"
+e2e_start_display
+if e2e_on_wine; then
+  # A fresh state for the product: nothing running, no records or links, nothing installed.
+  e2e_wine_stop
+  e2e_wine_fresh
+  rm -rf "$extraction_parent"
+fi
+e2e_references welcome
+
+e2e_put_user_file
+
+e2e_step "an update killed during its deployment"
+e2e_start "$installer" update
+# Polled closely: the deployment of the whole payload takes well under a second natively.
+e2e_await_deployment 24000
+# On Linux the started process is the installer itself; under Wine the Windows process is one of
+# its own, found by the copy's name in this prefix.
+if e2e_on_wine; then e2e_kill_matching "$(e2e_copy_pattern "$started")"; else kill -KILL "$pid"; fi
+wait "$pid" 2>/dev/null
+e2e_expect_killed_midway "$payload"
+[ "$(e2e_record 'HKLM\Software\Brannock\Tarnwick' InstallPath)" = '<missing>' ] || e2e_fail "the killed run wrote its records"
+echo "the killed run left $(e2e_count_entries "$extraction_parent") extraction folder(s) in $extraction_parent ($(du -sh "$extraction_parent" 2>/dev/null | cut -f1))"
+
+if e2e_on_wine; then
+  e2e_step "the update run again, the session asked to end while it installs"
+  e2e_start "$installer" update
+  rerun=$pid
+  e2e_wait "$E2E_WINDOW_WAIT" e2e_has_window || e2e_fail "the second run shows no window"
+  # Asked again while the window cannot be found or does not answer yet (exit codes 4 and 5).
+  for _ in $(seq 20); do
+    answer=$(e2e_run_wine "$build/bin/install_probe.exe" end-session 2>/dev/null)
+    status=$?
+    answer=${answer//$'\r'/}
+    [ -n "$answer" ] && break
+    echo "no answer to the end of the session yet (probe exit code $status)"
+    sleep 0.5
+  done
+  [ "$answer" = refused ] || e2e_fail "the end of the session was not refused during the install: '$answer'"
+  export E2E_RUNNING=$rerun
+else
+  e2e_step "the update run again"
+fi
+e2e_expect_rerun_completes "$installer" 300 "$payload" 1.7.4
+unset E2E_RUNNING
+e2e_wait 30 e2e_product_running || e2e_fail "the product was not started"
+[ "$(e2e_count_entries "$extraction_parent")" -eq 0 ] || e2e_fail "extraction folders remain in $extraction_parent after the second run"
+e2e_stop_product
+
+e2e_step "an update over an earlier installation killed at exact points"
+e2e_kill_loop_prepare "$payload"
+e2e_kill_loop "$installer"
+
+if e2e_on_wine; then
+  e2e_wine_stop
+  e2e_probe clear >/dev/null
+  rm -rf "$installed" "$work"
+fi
+echo "interrupted update passed"
