@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Configures and builds the build trees under build/: linux (native), windows (mingw-w64 cross
-# build), tsan (the foundation library and its tests under ThreadSanitizer) and fuzz (the
-# extraction fuzz target, built with clang; only on request).
+# build), tsan (the tests of the program's threads under ThreadSanitizer: the foundation library's,
+# the extraction's decoder thread, the install jobs on the worker, the controller and its window)
+# and fuzz (the extraction fuzz target, built with clang; only on request).
 # Usage: build.sh [linux] [windows] [tsan] [fuzz]   (default: the first three)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -9,11 +10,14 @@ trees=("$@")
 [ ${#trees[@]} -gt 0 ] || trees=(linux windows tsan)
 jobs=$(nproc)
 
-# configure <tree> [--target <name>] [cmake options]
+# The ThreadSanitizer tree's test programs (scripts/test.sh runs them).
+tsan_targets="twthread_test twmessageloop_test twlock_test twlog_test extraction_test installer_test messagethread_test maincontentcomponent_test"
+
+# configure <tree> [--target "<name>..."] [cmake options]
 configure() {
   local tree=$1; shift
   local dir=$root/build/$tree target=()
-  if [ "${1:-}" = --target ]; then target=(--target "$2"); shift 2; fi
+  if [ "${1:-}" = --target ]; then target=(--target $2); shift 2; fi
   if [ ! -f "$dir/build.ninja" ]; then
     cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
   fi
@@ -25,7 +29,7 @@ for tree in "${trees[@]}"; do
   case $tree in
     linux)   configure linux ;;
     windows) configure windows -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" ;;
-    tsan)    configure tsan -DTW_FOUNDATION_ONLY=ON -DTW_SANITIZE=thread ;;
+    tsan)    configure tsan --target "$tsan_targets" -DTW_SANITIZE=thread ;;
     fuzz)    configure fuzz --target extraction_fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTW_FUZZ=ON ;;
     *) echo "unknown build tree: $tree" >&2; exit 2 ;;
   esac

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs every test of both builds: the native Linux tests, the foundation library's thread and
-# logger tests under ThreadSanitizer, the Windows build's tests under Wine, and the extraction
+# Runs every test of both builds: the native Linux tests, the tests of the program's threads under
+# ThreadSanitizer, the Windows build's tests under Wine, and the extraction
 # fuzz target for a bounded time (TW_FUZZ_SECONDS, default 180). Sets up the machine and builds
 # first (both idempotent).
 set -uo pipefail
@@ -47,8 +47,10 @@ run_ctest() {
 }
 
 run_ctest linux -j2
-# Thread and logger tests under ThreadSanitizer (setarch -R: TSan needs the fixed memory layout).
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_ctest tsan -j2 -R 'tw(thread|messageloop|lock|log)_test'
+# The program's threads under ThreadSanitizer: the foundation library's threads and logger, the
+# extraction's decoder thread, the install jobs on the worker, the controller and its window.
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+  run_ctest tsan -j2 -R '^(tw(thread|messageloop|lock|log)_test|extraction_test|installer_test|messagethread_test|maincontentcomponent_test)$'
 run_ctest windows -j2
 
 # The extraction fuzz target for a bounded time (clang, libFuzzer, its own build tree).
