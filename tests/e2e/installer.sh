@@ -26,7 +26,7 @@ if e2e_on_wine; then
   for dll in $planted; do cp "$build/bin/planted_dll.dll" "$work/$dll.dll"; done
   export TW_WINE_DLL_OVERRIDES="${planted// /,}=n,b"
 fi
-e2e_references welcome welcome-expanded welcome-invalid welcome-nospace finished error-damaged error-copy
+e2e_references welcome welcome-invalid welcome-nospace finished error-damaged error-copy
 
 # Windows: the product runs as the desktop's user, started by the desktop shell, not the installer.
 product_started_by_the_shell() {
@@ -108,7 +108,7 @@ mkdir -p "$blocked" "$chosen"
 touch "$blocked/Brannock"
 e2e_on_wine || [ "$(id -u)" -ne 0 ] || chown 65534:65534 "$chosen"
 e2e_open installer "$build/bin/installer$exe"
-e2e_click_until 490 333 "the options button" e2e_view_shown welcome-expanded # "更多选项"
+e2e_click_until 490 333 "the options button" e2e_window_high 468 # "更多选项": the panel opens
 if e2e_small_volume; then
   e2e_choose_directory "$small_volume"
   e2e_click_primary
@@ -127,7 +127,7 @@ e2e_remove_small_volume
 # A new run: the folder dialog starts in the folder of the directory shown, which the refused one
 # has made a file.
 e2e_open installer "$build/bin/installer$exe"
-e2e_click_until 490 333 "the options button" e2e_view_shown welcome-expanded
+e2e_click_until 490 333 "the options button" e2e_window_high 468
 e2e_choose_directory "$(e2e_native_path "$chosen")"
 e2e_click_content 26 402 # the autostart tick box: off
 e2e_click_primary

@@ -113,7 +113,15 @@ e2e_click_until() {
 
 # Whether the window shows another view than the one named (the click on its button arrived).
 e2e_view_left() { [ "$(e2e_view_difference "$1")" -gt 16 ]; }
-e2e_view_shown() { [ "$(e2e_view_difference "$1")" -le 16 ]; }
+# Whether the installer's window is that many pixels high (the options panel open: 468).
+e2e_window_high() {
+  local window X Y WIDTH HEIGHT SCREEN
+  window=$(e2e_window)
+  [ -n "$window" ] || return 1
+  HEIGHT=
+  eval "$(xdotool getwindowgeometry --shell "$window" 2>/dev/null)"
+  [ "${HEIGHT:-0}" -eq "$1" ]
+}
 
 # Screenshots go to build/artifacts/screenshots/<folder>, emptied first.
 e2e_artifacts() {
@@ -148,7 +156,10 @@ e2e_references() {
       [ -n "$WIDTH" ] || continue
       e2e_mouse_rest
       e2e_screen
-      if [ -f "$reference/$state.png" ] && [ "$(e2e_pixels diff "$E2E_SCREEN" $(( X + 1 )) $(( Y + 53 )) "$reference/$state.png")" -eq 0 ]; then
+      # The same size as the last shot too: a window growing into its state is not still.
+      if [ -f "$reference/$state.png" ] \
+         && [ "$(identify -format '%wx%h' "$reference/$state.png")" = "$(( WIDTH - 2 ))x$(( HEIGHT - 54 ))" ] \
+         && [ "$(e2e_pixels diff "$E2E_SCREEN" $(( X + 1 )) $(( Y + 53 )) "$reference/$state.png")" -eq 0 ]; then
         break
       fi
       convert "$E2E_SCREEN" -crop "$(( WIDTH - 2 ))x$(( HEIGHT - 54 ))+$(( X + 1 ))+$(( Y + 53 ))" +repage "$reference/$state.png"
@@ -387,7 +398,8 @@ e2e_wait_drawn() {
     eval "$(xdotool getwindowgeometry --shell "$1" 2>/dev/null)"
     [ -n "$WIDTH" ] || continue
     e2e_screen
-    [ -f "$still" ] && [ "$(e2e_pixels diff "$E2E_SCREEN" "$X" "$Y" "$still")" -eq 0 ] && return 0
+    [ -f "$still" ] && [ "$(identify -format '%wx%h' "$still")" = "${WIDTH}x$HEIGHT" ] \
+      && [ "$(e2e_pixels diff "$E2E_SCREEN" "$X" "$Y" "$still")" -eq 0 ] && return 0
     convert "$E2E_SCREEN" -crop "${WIDTH}x$HEIGHT+$X+$Y" +repage "$still"
   done
   return 1

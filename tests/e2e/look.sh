@@ -18,12 +18,10 @@ work=$(mktemp -d /tmp/tw-look.XXXXXX)
 pixels() { /usr/bin/python3 "$here/pixels.py" "$@"; }
 
 if [ "$platform" = win ]; then
-  settle=2.5
   e2e_wine "$build/wine"
   launch() { "${wine_run[@]}" "$build/bin/window_harness.exe" "$@" >>"$work/harness.log" 2>&1 & pid=$!; }
   E2E_CLEANUP_EXTRA='e2e_wine_stop; rm -rf "$work"'
 else
-  settle=1
   mkdir -p "$work/home" "$work/data" "$work/config" "$work/runtime" "$work/tmp"
   chmod 700 "$work/runtime"
   launch() {
@@ -42,7 +40,7 @@ show() {
   launch "$@"
   e2e_wait 60 e2e_has_window || e2e_fail "no window for state $*"
   xdotool mousemove 1 1
-  sleep "$settle"
+  e2e_wait_drawn "$(e2e_window)" || e2e_fail "the window for state $* is never still"
   geometry
 }
 geometry() {
@@ -60,6 +58,19 @@ shot() {
   convert "$work/$1.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$E2E_ARTIFACTS/$1.png"
 }
 content_colour() { pixels colour "$work/$1.png" $(( cx + $2 )) $(( cy + $3 )); }
+# shot_when <name> <command...>: shots until the command, run after each, succeeds (the window
+# answers the mouse in its own time); fails after 15 seconds.
+shot_when() {
+  local name=$1 end=$(( $(date +%s) + 15 ))
+  shift
+  while :; do
+    shot "$name"
+    "$@" && return 0
+    [ "$(date +%s)" -lt "$end" ] || return 1
+    sleep 0.2
+  done
+}
+colour_is() { [ "$(content_colour "$1" "$2" "$3")" = "$4" ]; }
 expect_colour() { # <shot> <x> <y> <RRGGBB> <what>
   local actual
   actual=$(content_colour "$1" "$2" "$3")
@@ -80,35 +91,33 @@ expect_colour welcome 444 322 24262D "moreOptionsButton is transparent"
 [ "$(glyph_pixels welcome 0092EB)" -eq 0 ] || e2e_fail "the close glyph is blue without the mouse"
 
 xdotool mousemove $(( cx + 276 )) $(( cy + 212 ))
-sleep 0.7
-shot welcome-hover-install
+shot_when welcome-hover-install colour_is welcome-hover-install 198 194 69BCF1
 expect_colour welcome-hover-install 198 194 69BCF1 "installButton under the mouse"
 expect_colour welcome-hover-install 356 230 69BCF1 "installButton under the mouse (lower right)"
 
 # Pressed, it shows its plain colour again (released away from it, so nothing is clicked).
 xdotool mousedown 1
-sleep 0.7
-shot welcome-pressed-install
+shot_when welcome-pressed-install colour_is welcome-pressed-install 198 194 008EE8
 xdotool mousemove 1 1 mouseup 1
 expect_colour welcome-pressed-install 198 194 008EE8 "installButton pressed"
 
 xdotool mousemove $(( cx + 490 )) $(( cy + 333 ))
-sleep 0.7
-shot welcome-hover-options
+shot_when welcome-hover-options colour_is welcome-hover-options 198 194 008EE8
 expect_colour welcome-hover-options 444 322 24262D "moreOptionsButton under the mouse stays transparent"
 expect_colour welcome-hover-options 198 194 008EE8 "installButton without the mouse"
 
 xdotool mousemove $(( X + WIDTH - 22 )) $(( Y + 26 ))   # the close glyph
-sleep 0.7
-shot welcome-hover-close
+glyph_is_blue() { [ "$(glyph_pixels welcome-hover-close 0092EB)" -gt 10 ]; }
+shot_when welcome-hover-close glyph_is_blue
 [ "$(glyph_pixels welcome-hover-close 0092EB)" -gt 10 ] || e2e_fail "the close glyph does not turn blue under the mouse"
 [ "$(glyph_pixels welcome-hover-close 8A8A8A)" -eq 0 ] || e2e_fail "the grey glyph stays under the mouse"
 
 e2e_step "options panel: size and tick box"
 xdotool mousemove $(( cx + 490 )) $(( cy + 333 )) click 1
-sleep 1
+expanded() { geometry; [ "$HEIGHT" -eq 468 ]; }
+e2e_wait 15 expanded
 xdotool mousemove 1 1
-sleep 0.7
+e2e_wait_drawn "$(e2e_window)" || e2e_fail "the expanded window is never still"
 geometry
 [ "$WIDTH" -eq 550 ] && [ "$HEIGHT" -eq 468 ] || e2e_fail "the expanded window is ${WIDTH}x$HEIGHT, expected 550x468"
 shot welcome-expanded

@@ -69,6 +69,8 @@ protected:
 
     juce::ScopedJuceInitialiser_GUI gui;
     testsupport::TempDir scratch;
+    // The controller clears earlier runs' extraction folders from the temporary folder: its own.
+    testsupport::ScopedTemporaryFolder temporary { scratch.path() };
     std::unique_ptr<InstallerApp> controller;
     std::unique_ptr<MainWindowHolder> holder;
     MainContentComponent* content = nullptr;
