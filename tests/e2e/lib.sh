@@ -77,6 +77,15 @@ e2e_wait() {
   return 1
 }
 
+# e2e_geometry <window>: its X, Y, WIDTH and HEIGHT, set in the caller's own variables (declare them
+# local there); fails if the window has none, as one that just went.
+e2e_geometry() {
+  [ -n "$1" ] || return 1
+  local geometry
+  geometry=$(xdotool getwindowgeometry --shell "$1" 2>/dev/null) || return 1
+  eval "$(printf '%s\n' "$geometry" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
+}
+
 e2e_window() { xdotool search --onlyvisible --name '^Varnholt[0-9]' 2>/dev/null | head -n 1; }
 e2e_has_window() { [ -n "$(e2e_window)" ]; }
 
@@ -115,12 +124,8 @@ e2e_click_until() {
 e2e_view_left() { [ "$(e2e_view_difference "$1")" -gt 16 ]; }
 # Whether the installer's window is that many pixels high (the options panel open: 468).
 e2e_window_high() {
-  local window X Y WIDTH HEIGHT SCREEN
-  window=$(e2e_window)
-  [ -n "$window" ] || return 1
-  HEIGHT=
-  eval "$(xdotool getwindowgeometry --shell "$window" 2>/dev/null)"
-  [ "${HEIGHT:-0}" -eq "$1" ]
+  local X Y WIDTH HEIGHT
+  e2e_geometry "$(e2e_window)" && [ "$HEIGHT" -eq "$1" ]
 }
 
 # Screenshots go to build/artifacts/screenshots/<folder>, emptied first.
@@ -137,7 +142,7 @@ e2e_pixels() { /usr/bin/python3 "$E2E_ROOT/tests/e2e/pixels.py" "$@"; }
 # 1-pixel frame, a 52-pixel title bar) in references/<state>.png of the artefacts, taken once two
 # screenshots in a row agree, the mouse on a bare spot.
 e2e_references() {
-  local state harness reference=$E2E_ARTIFACTS/references X Y WIDTH HEIGHT SCREEN
+  local state harness reference=$E2E_ARTIFACTS/references X Y WIDTH HEIGHT
   for state in "$@"; do
     if e2e_on_wine; then
       e2e_run_wine "$build/bin/window_harness.exe" "$state" >>"$E2E_LOG" 2>&1 &
@@ -151,9 +156,7 @@ e2e_references() {
     rm -f "$reference/$state.png"
     for _ in $(seq 60); do
       sleep 0.3
-      WIDTH=
-      eval "$(xdotool getwindowgeometry --shell "$(e2e_window)" 2>/dev/null)"
-      [ -n "$WIDTH" ] || continue
+      e2e_geometry "$(e2e_window)" || continue
       e2e_mouse_rest
       e2e_screen
       # The same size as the last shot too: a window growing into its state is not still.
@@ -180,24 +183,17 @@ e2e_screen() {
 # Moves the mouse onto a bare spot of the window's content, off every widget: a widget it was over
 # shows its plain colours again (under Wine a move off the window is not noticed).
 e2e_mouse_rest() {
-  local window X Y WIDTH HEIGHT SCREEN
-  window=$(e2e_window)
-  [ -n "$window" ] || return 0
-  WIDTH=
-  eval "$(xdotool getwindowgeometry --shell "$window" 2>/dev/null)"
+  local X Y WIDTH HEIGHT
+  e2e_geometry "$(e2e_window)" || return 0
   # Two moves: a pointer already resting there would give the window no move to notice.
-  [ -n "$WIDTH" ] && xdotool mousemove $(( X + 10 )) $(( Y + 62 )) && xdotool mousemove $(( X + 12 )) $(( Y + 64 ))
+  xdotool mousemove $(( X + 10 )) $(( Y + 62 )) && xdotool mousemove $(( X + 12 )) $(( Y + 64 ))
 }
 
 # How many pixels of the installer's window now differ from the reference of a view; the directory
 # field is left out (it shows the directory of each run). A window of another size differs whole.
 e2e_view_difference() {
-  local reference=$E2E_ARTIFACTS/references/$1.png window X Y WIDTH HEIGHT SCREEN
-  window=$(e2e_window)
-  [ -n "$window" ] || { echo 999999; return; }
-  WIDTH=
-  eval "$(xdotool getwindowgeometry --shell "$window" 2>/dev/null)"
-  [ -n "$WIDTH" ] || { echo 999999; return; }
+  local reference=$E2E_ARTIFACTS/references/$1.png X Y WIDTH HEIGHT
+  e2e_geometry "$(e2e_window)" || { echo 999999; return; }
   [ "$(( WIDTH - 2 ))x$(( HEIGHT - 54 ))" = "$(identify -format '%wx%h' "$reference")" ] || { echo 999999; return; }
   e2e_screen
   e2e_pixels diff "$E2E_SCREEN" $(( X + 1 )) $(( Y + 53 )) "$reference" 16 358 518 28
@@ -390,13 +386,11 @@ e2e_choose_directory() {
 # e2e_wait_drawn <window>: waits until two screenshots of the window half a second apart agree (a
 # dialog takes typing once it has drawn itself).
 e2e_wait_drawn() {
-  local still=$E2E_ARTIFACTS/.still.png X Y WIDTH HEIGHT SCREEN
+  local still=$E2E_ARTIFACTS/.still.png X Y WIDTH HEIGHT
   rm -f "$still"
   for _ in $(seq 40); do
     sleep 0.5
-    WIDTH=
-    eval "$(xdotool getwindowgeometry --shell "$1" 2>/dev/null)"
-    [ -n "$WIDTH" ] || continue
+    e2e_geometry "$1" || continue
     e2e_screen
     [ -f "$still" ] && [ "$(identify -format '%wx%h' "$still")" = "${WIDTH}x$HEIGHT" ] \
       && [ "$(e2e_pixels diff "$E2E_SCREEN" "$X" "$Y" "$still")" -eq 0 ] && return 0
