@@ -24,7 +24,10 @@ function(tw_delay_import_library dll variable)
   list(JOIN imports "\n" exports)
   file(MAKE_DIRECTORY "${folder}")
   file(WRITE "${folder}/${dll}.def" "LIBRARY ${dll}.dll\nEXPORTS\n${exports}\n")
-  execute_process(COMMAND "${TW_DLLTOOL}" --input-def "${folder}/${dll}.def" --dllname ${dll}.dll
-                          --output-delaylib "${library}.part" COMMAND_ERROR_IS_FATAL ANY)
+  # dlltool names the library's symbols after its output path: given relative to the library's
+  # folder, no build path ends up in the program.
+  execute_process(COMMAND "${TW_DLLTOOL}" --input-def ${dll}.def --dllname ${dll}.dll
+                          --output-delaylib lib${dll}_delay.a.part
+                  WORKING_DIRECTORY "${folder}" COMMAND_ERROR_IS_FATAL ANY)
   file(RENAME "${library}.part" "${library}")
 endfunction()

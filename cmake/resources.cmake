@@ -1,10 +1,11 @@
 # The executables' resource table. Windows: a resource script compiled with windres. Linux: the
 # same (type, id) -> bytes table, embedded at link time with .incbin.
 #
-# tw_embed_resources(<target> [PAYLOAD <archive>] [ARTWORK] [WINDOWS_MANIFEST] [VERSION_BLOCK])
+# tw_embed_resources(<target> [PAYLOAD <archive>] [ARTWORK] [VERSION_BLOCK <release> [WINDOWS_MANIFEST]])
 #   PAYLOAD   the 7z archive stored as BINARY 102
 #   ARTWORK   the images PNG 103-107 and the icon group 101
-#   WINDOWS_MANIFEST, VERSION_BLOCK  the elevation manifest and the version block (Windows)
+#   VERSION_BLOCK  the version block of the release X.Y.Z[.B] (Windows)
+#   WINDOWS_MANIFEST  the elevation manifest, naming the same release (Windows)
 
 set(TW_ARTWORK_DIR "${CMAKE_BINARY_DIR}/artwork")
 set(TW_ARTWORK_FILES logo.png progress-fill.png progress-track.png close-normal.png close-over.png installer.ico)
@@ -16,7 +17,10 @@ add_custom_command(OUTPUT ${TW_ARTWORK_PATHS}
 add_custom_target(artwork DEPENDS ${TW_ARTWORK_PATHS})
 
 function(tw_embed_resources target)
-  cmake_parse_arguments(R "ARTWORK;WINDOWS_MANIFEST;VERSION_BLOCK" "PAYLOAD" "" ${ARGN})
+  cmake_parse_arguments(R "ARTWORK;WINDOWS_MANIFEST" "PAYLOAD;VERSION_BLOCK" "" ${ARGN})
+  if(R_WINDOWS_MANIFEST AND NOT R_VERSION_BLOCK)
+    message(FATAL_ERROR "tw_embed_resources(${target}): the manifest names the release of VERSION_BLOCK")
+  endif()
   set(generated "${CMAKE_CURRENT_BINARY_DIR}/${target}_resources")
 
   # The table as three parallel lists.
@@ -52,12 +56,21 @@ function(tw_embed_resources target)
       string(APPEND rc "101 ICON \"${TW_ARTWORK_DIR}/installer.ico\"\n")
     endif()
     if(R_VERSION_BLOCK)
-      file(READ "${CMAKE_SOURCE_DIR}/resources/version.rc" version)
+      # The release's numbers in the block; the file version text names the whole release, the
+      # product version text the product's three numbers.
+      tw_release_version("${R_VERSION_BLOCK}" TW_BLOCK_PRODUCT_VERSION numbers)
+      list(JOIN numbers "," TW_BLOCK_NUMBERS)
+      list(JOIN numbers "." TW_BLOCK_FILE_VERSION)
+      file(READ "${CMAKE_SOURCE_DIR}/resources/version.rc.in" version)
+      set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/resources/version.rc.in")
+      string(CONFIGURE "${version}" version @ONLY)
       string(APPEND rc "\n${version}")
+      list(APPEND dependencies "${CMAKE_SOURCE_DIR}/resources/version.rc.in")
     endif()
     if(R_WINDOWS_MANIFEST)
-      string(APPEND rc "\nLANGUAGE LANG_ENGLISH, SUBLANG_ENGLISH_US\n1 RT_MANIFEST \"${CMAKE_SOURCE_DIR}/resources/installer.manifest\"\n")
-      list(APPEND dependencies "${CMAKE_SOURCE_DIR}/resources/installer.manifest")
+      configure_file("${CMAKE_SOURCE_DIR}/resources/installer.manifest.in" "${generated}.manifest" @ONLY)
+      string(APPEND rc "\nLANGUAGE LANG_ENGLISH, SUBLANG_ENGLISH_US\n1 RT_MANIFEST \"${generated}.manifest\"\n")
+      list(APPEND dependencies "${generated}.manifest")
     endif()
     file(WRITE "${generated}.rc.new" "${rc}")
     file(COPY_FILE "${generated}.rc.new" "${generated}.rc" ONLY_IF_DIFFERENT)

@@ -2,11 +2,17 @@
 # Packs a product folder into the installer's payload: a 7z archive, LZMA2 with a 16 MiB
 # dictionary, solid, with the x86 BCJ filter on executables (which puts them in a solid block of
 # their own). Entry names are relative to the folder, with "/" separators.
-# Usage: build-payload.sh <product folder> <archive.7z>
+# The same folder gives the same bytes on any machine: 7-Zip orders the entries by name itself,
+# and the archive keeps no file times or attributes (the installer uses neither) and is encoded
+# with a fixed thread count (the LZMA2 encoder splits its stream by the count it is given).
+# Usage: build-payload.sh <product folder> <archive.7z>   (TW_PACK_PROGRESS=1 shows 7-Zip's progress)
 set -euo pipefail
 folder=$1
 archive=$(realpath -m "$2")
 mkdir -p "$(dirname "$archive")"
 rm -f "$archive"
 cd "$folder"
-7zz a -t7z -m0=LZMA2 -md=16m -ms=on -mf=on -bd -bso0 -bsp0 "$archive" . >/dev/null
+progress=(-bd -bsp0)
+[ "${TW_PACK_PROGRESS:-0}" = 1 ] && progress=(-bsp1)
+7zz a -t7z -m0=LZMA2 -md=16m -ms=on -mf=on -mtm=off -mtc=off -mta=off -mtr=off -mmt=2 \
+  "${progress[@]}" -bso0 "$archive" .

@@ -28,6 +28,9 @@ packages=(
   7zip python3 python3-pil fonts-dejavu-core
   # the extraction fuzz target: clang with libFuzzer and the sanitizer runtimes
   clang libclang-rt-dev
+  # releases: Authenticode signing, and the checks of a release (its version block, its desktop
+  # entries, the throw-away certificates of the tests)
+  osslsigncode openssl python3-pefile desktop-file-utils
 )
 
 have_all_packages() {

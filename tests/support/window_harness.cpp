@@ -3,6 +3,8 @@
 //   window_harness welcome | welcome-expanded | welcome-invalid | welcome-nospace | finished
 //                  | error-damaged | error-copy
 //   window_harness installing <done> <total>     the progress bar at done / total
+// TW_HARNESS_VERSION, if set, is the product version the window shows instead of the built-in one
+// (the view of another release's installer).
 // The window is the one the installer shows (the controller's window holder, the content's view
 // operations); only the install itself is left out.
 #include "installer.h"
@@ -10,6 +12,8 @@
 #include "maincontentcomponent.h"
 #include "mainwindow.h"
 #include "twpath.h"
+#include "twstring.h"
+#include "twversion.h"
 
 #include <cstdlib>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -24,6 +28,8 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI gui;
     InstallSettings::setAutostart (true);
     InstallerApp controller;
+    if (const char* version = std::getenv ("TW_HARNESS_VERSION"))
+        InstallSettings::setVersion (parseVersion (utf8ToWide (version)));
     controller.setInstallPath (joinPath (joinPath (localAppDataPath(), L"Brannock"), L"Tarnwick"));
     MainWindowHolder holder;
     holder.showAndActivate();
