@@ -58,4 +58,9 @@ struct LinkFields
     std::wstring iconPath;
 };
 bool readLink (const std::wstring& linkPath, LinkFields& fields);
+
+// What the platform's checker of link files says of one: on Linux everything desktop-file-validate
+// prints about the entry (nothing for a clean one), or why it could not be run or failed. Windows
+// has no such checker for the shell's own links: empty.
+std::string linkCheckReport (const std::wstring& linkPath);
 } // namespace testsupport

@@ -4,11 +4,17 @@
 #include "twstring.h"
 #include "twuserfolders.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <spawn.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace testsupport
 {
@@ -165,7 +171,7 @@ bool readLink (const std::wstring& linkPath, LinkFields& fields)
             continue;
         const std::string key = line.substr (0, equals);
         const std::wstring value = utf8ToWide (unescape (line.substr (equals + 1)));
-        if (key == "Comment")
+        if (key == "Name")
             fields.description = value;
         else if (key == "Path")
             fields.workingDirectory = value;
@@ -190,5 +196,46 @@ bool readLink (const std::wstring& linkPath, LinkFields& fields)
         }
     }
     return hasExec;
+}
+
+std::string linkCheckReport (const std::wstring& linkPath)
+{
+    int output[2];
+    if (pipe (output) != 0)
+        return "no pipe for desktop-file-validate";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_adddup2 (&actions, output[1], 1);
+    posix_spawn_file_actions_adddup2 (&actions, output[1], 2);
+    posix_spawn_file_actions_addclose (&actions, output[0]);
+    const std::string path = toUtf8 (linkPath);
+    char* argv[] = { const_cast<char*> ("desktop-file-validate"), const_cast<char*> (path.c_str()), nullptr };
+    pid_t child = 0;
+    const int spawned = posix_spawnp (&child, argv[0], &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy (&actions);
+    close (output[1]);
+
+    std::string report;
+    char buffer[4096];
+    for (ssize_t got = 0; (got = read (output[0], buffer, sizeof buffer)) != 0;)
+    {
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            break;
+        report.append (buffer, static_cast<size_t> (got));
+    }
+    close (output[0]);
+    if (spawned != 0)
+        return "desktop-file-validate could not be started: " + std::string (std::strerror (spawned));
+
+    int status = 0;
+    while (waitpid (child, &status, 0) < 0 && errno == EINTR)
+        continue;
+    if (! WIFEXITED (status))
+        report += "desktop-file-validate did not exit normally\n";
+    else if (WEXITSTATUS (status) != 0)
+        report += "desktop-file-validate exited with " + std::to_string (WEXITSTATUS (status)) + "\n";
+    return report;
 }
 } // namespace testsupport

@@ -143,4 +143,9 @@ bool readLink (const std::wstring& linkPath, LinkFields& fields)
     CoUninitialize();
     return read;
 }
+
+std::string linkCheckReport (const std::wstring&)
+{
+    return {};
+}
 } // namespace testsupport

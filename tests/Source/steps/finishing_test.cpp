@@ -107,6 +107,7 @@ void expectProductLink (const std::wstring& linkPath, const std::wstring& instal
     EXPECT_EQ (fields.description, L"Varnholt");
     EXPECT_EQ (fields.workingDirectory, installPath);
     EXPECT_EQ (fields.iconPath, join (installPath, L"tarnwick" + kExe));
+    EXPECT_EQ (testsupport::linkCheckReport (linkPath), "");
 }
 
 bool plantFile (const std::wstring& path)
@@ -264,6 +265,7 @@ TEST_F (Finishing, AnUpdateRetiresTheLastVersionAndKeepsTheUsersChoices)
     EXPECT_EQ (pin.workingDirectory, versionFolder);
     EXPECT_EQ (pin.description, L"Varnholt");
     EXPECT_EQ (pin.iconPath, pin.target);
+    EXPECT_EQ (testsupport::linkCheckReport (taskbarPin()), "");
 }
 
 TEST_F (Finishing, ReinstallingTheSameVersionDropsTheLastRecordAndKeepsTheDesktopLink)
