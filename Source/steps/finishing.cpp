@@ -1,11 +1,13 @@
 #include "finishing.h"
 
 #include "finishinginputs.h"
+#include "producticon.h"
 #include "registryrecords.h"
 #include "shortcuts.h"
 
 void finishInstallation (const FinishingInputs& inputs, bool autostart)
 {
+    installProductIcon();
     refreshTaskbarPin (inputs);
     retireLastVersion (inputs);
     cleanBrowserCache();

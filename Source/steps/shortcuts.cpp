@@ -3,6 +3,7 @@
 #include "filesystem.h"
 #include "finishinginputs.h"
 #include "productfacts.h"
+#include "producticon.h"
 #include "shellfolders.h"
 #include "shelllink.h"
 #include "twpath.h"
@@ -25,7 +26,7 @@ std::wstring startMenuFolder (const std::wstring& programs, const FinishingInput
 void linkToProduct (const FinishingInputs& inputs, const std::wstring& link)
 {
     const std::wstring target = productExecutablePath (inputs.installPath);
-    createShortcut (target, L"", link, inputs.displayName, inputs.installPath, target);
+    createShortcut (target, L"", link, inputs.displayName, inputs.installPath, productIconFor (target));
 }
 } // namespace
 
@@ -41,7 +42,7 @@ void refreshTaskbarPin (const FinishingInputs& inputs)
 
     const std::wstring versionFolder = joinPath (inputs.installPath, inputs.version);
     const std::wstring target = joinPath (versionFolder, product::kBrowserExecutableName);
-    createShortcut (target, L"", pin, inputs.displayName, versionFolder, target);
+    createShortcut (target, L"", pin, inputs.displayName, versionFolder, productIconFor (target));
 }
 
 void cleanBrowserCache()

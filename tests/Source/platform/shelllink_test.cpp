@@ -30,7 +30,8 @@ TEST (ShellLink, WritesEveryFieldAndResolvesToTheTarget)
         {
             const std::wstring target = join (install, L"tarnwick") + testsupport::executableSuffix();
             const std::wstring linkPath = link (folder, L"Varnholt");
-            ASSERT_GE (createShortcut (target, arguments, linkPath, L"Varnholt", install, target), 0) << toUtf8 (install);
+            const std::wstring icon = testsupport::linkIconOf (target);
+            ASSERT_GE (createShortcut (target, arguments, linkPath, L"Varnholt", install, icon), 0) << toUtf8 (install);
 
             LinkFields fields;
             ASSERT_TRUE (testsupport::readLink (linkPath, fields)) << toUtf8 (install);
@@ -38,7 +39,7 @@ TEST (ShellLink, WritesEveryFieldAndResolvesToTheTarget)
             EXPECT_EQ (fields.arguments, arguments);
             EXPECT_EQ (fields.description, L"Varnholt");
             EXPECT_EQ (fields.workingDirectory, install);
-            EXPECT_EQ (fields.iconPath, target);
+            EXPECT_EQ (fields.iconPath, icon);
             EXPECT_EQ (testsupport::linkCheckReport (linkPath), "") << toUtf8 (install);
 
             std::wstring resolved;

@@ -106,7 +106,7 @@ void expectProductLink (const std::wstring& linkPath, const std::wstring& instal
     EXPECT_EQ (fields.arguments, L"");
     EXPECT_EQ (fields.description, L"Varnholt");
     EXPECT_EQ (fields.workingDirectory, installPath);
-    EXPECT_EQ (fields.iconPath, join (installPath, L"tarnwick" + kExe));
+    EXPECT_EQ (fields.iconPath, testsupport::linkIconOf (join (installPath, L"tarnwick" + kExe)));
     EXPECT_EQ (testsupport::linkCheckReport (linkPath), "");
 }
 
@@ -215,6 +215,7 @@ TEST_F (Finishing, AFirstInstallationRecordsItselfAndMakesBothLinks)
     expectProductLink (linkIn (folderOf (desktopFolder), L"Varnholt"), install);
     expectProductLink (linkIn (startMenuFolder(), L"Varnholt"), install);
     EXPECT_FALSE (pathExists (taskbarPin())) << "the installer never pins the browser itself";
+    EXPECT_EQ (testsupport::installedIconSizes(), testsupport::productIconSizes()) << "one image per size, nothing left beside them";
 
     // The next start reads what this one recorded.
     const RecordedInstallation next = readRecordedInstallation();
@@ -264,7 +265,7 @@ TEST_F (Finishing, AnUpdateRetiresTheLastVersionAndKeepsTheUsersChoices)
     EXPECT_EQ (pin.target, join (versionFolder, product::kBrowserExecutableName));
     EXPECT_EQ (pin.workingDirectory, versionFolder);
     EXPECT_EQ (pin.description, L"Varnholt");
-    EXPECT_EQ (pin.iconPath, pin.target);
+    EXPECT_EQ (pin.iconPath, testsupport::linkIconOf (pin.target));
     EXPECT_EQ (testsupport::linkCheckReport (taskbarPin()), "");
 }
 
