@@ -71,7 +71,8 @@ constexpr int kCloseOverImageId = 107;
 constexpr const wchar_t* kIconResourceType = L"ICON";
 constexpr int kIconGroupId = 101;
 
-// The product's name on a freedesktop desktop: its icon in the icon theme.
+// The product's name on a freedesktop desktop: its icon in the icon theme, and the file name of
+// its autostart entry (with the link suffix).
 constexpr const wchar_t* kDesktopName = L"tarnwick";
 
 // The log's module tag of the installer's own code.

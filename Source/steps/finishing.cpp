@@ -17,4 +17,5 @@ void finishInstallation (const FinishingInputs& inputs, bool autostart)
     createStartMenuShortcut (inputs);
     if (autostart)
         writeAutostartEntry (inputs);
+    updateAutostartLink (inputs, autostart);
 }

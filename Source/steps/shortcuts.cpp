@@ -1,5 +1,6 @@
 #include "shortcuts.h"
 
+#include "autostartlink.h"
 #include "filesystem.h"
 #include "finishinginputs.h"
 #include "productfacts.h"
@@ -110,4 +111,18 @@ void createStartMenuShortcut (const FinishingInputs& inputs)
     const std::wstring folder = startMenuFolder (programs, inputs);
     ensureDirectory (folder);
     linkToProduct (inputs, joinPath (folder, linkName (inputs.displayName)));
+}
+
+void updateAutostartLink (const FinishingInputs& inputs, bool autostart)
+{
+    if (! autostart)
+    {
+        removeAutostartLink();
+        return;
+    }
+    const std::wstring target = productExecutablePath (inputs.installPath);
+    // The record's argument text begins with the blank that follows its quoted path.
+    std::wstring arguments = product::kAutostartArgument;
+    arguments.erase (0, arguments.find_first_not_of (L' '));
+    writeAutostartLink (target, arguments, inputs.displayName, productIconFor (target));
 }

@@ -12,12 +12,12 @@
 namespace testsupport
 {
 // Removes every record and link an installation makes: the product, version, uninstall and Run
-// records, the desktop, start-menu, startup and taskbar links, and the product's icons. Tests
-// start and end with it.
+// records, the desktop, start-menu, startup and taskbar links, the product's icons and the
+// desktop's autostart entry. Tests start and end with it.
 void clearInstallState();
 // Only the registry part of it.
 void clearRegistryRecords();
-// Only the icons (Linux; Windows installs none).
+// Only the icons and the autostart entry (Linux; Windows has neither).
 void clearDesktopIntegration();
 
 // Makes the shell folders a session may lack, which the installer fills but never creates: on
@@ -79,4 +79,9 @@ std::vector<int> installedIconSizes();
 // The sizes an installation installs: on Linux those of the installer's icon group (16, 24, 32,
 // 48 and 256 pixels); none on Windows, where links name the executable's own icon.
 std::vector<int> productIconSizes();
+
+// Where the desktop's autostart entry of the product lives: on Linux
+// $XDG_CONFIG_HOME/autostart/tarnwick.desktop (else below ~/.config). Empty on Windows, where the
+// Run record is the only autostart entry.
+std::wstring autostartLinkPath();
 } // namespace testsupport

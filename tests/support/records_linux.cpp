@@ -237,6 +237,7 @@ void clearDesktopIntegration()
     // Only the product's own files: a run outside the tests' throw-away home keeps the user's.
     for (const std::wstring& folder : iconSizeFolders())
         std::remove (toUtf8 (hicolorTheme() + L"/" + folder + L"/apps/tarnwick.png").c_str());
+    std::remove (toUtf8 (autostartLinkPath()).c_str());
 }
 
 std::string linkCheckReport (const std::wstring& linkPath)
@@ -315,5 +316,10 @@ std::vector<int> installedIconSizes()
 std::vector<int> productIconSizes()
 {
     return { 16, 24, 32, 48, 256 };
+}
+
+std::wstring autostartLinkPath()
+{
+    return userFolder ("XDG_CONFIG_HOME", L"/.config") + L"/autostart/tarnwick.desktop";
 }
 } // namespace testsupport

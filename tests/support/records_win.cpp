@@ -165,4 +165,9 @@ std::vector<int> productIconSizes()
 {
     return {};
 }
+
+std::wstring autostartLinkPath()
+{
+    return {};
+}
 } // namespace testsupport

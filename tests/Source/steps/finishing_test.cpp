@@ -284,6 +284,54 @@ TEST_F (Finishing, ReinstallingTheSameVersionDropsTheLastRecordAndKeepsTheDeskto
     expectProductLink (linkIn (folderOf (desktopFolder), L"Varnholt"), install);
 }
 
+TEST_F (Finishing, TheDesktopsAutostartEntryFollowsTheOption)
+{
+    const std::wstring entry = testsupport::autostartLinkPath();
+    if (entry.empty())
+        GTEST_SKIP() << "the Run record is this platform's only autostart entry";
+
+    const struct
+    {
+        bool option;
+        bool earlier; // an entry and a record left by an earlier installation
+    } cases[] = { { true, false }, { true, true }, { false, true }, { false, false } };
+    const std::wstring oldRecord = L"\"" + join (join (base.path(), L"old"), L"tarnwick" + kExe) + L"\" -auto";
+    for (const std::wstring& folder : testsupport::unusualInstallFolders (base.path()))
+    {
+        for (const auto& c : cases)
+        {
+            testsupport::clearInstallState();
+            install = folder;
+            ensureDirectory (install);
+            if (c.earlier)
+            {
+                ensureDirectory (removeFileSpec (entry));
+                ASSERT_TRUE (testsupport::writeFile (entry, "[Desktop Entry]\nType=Application\nName=Varnholt\nExec=/opt/old/tarnwick -auto\n"));
+                regSetString (RegistryRoot::CurrentUser, product::kRunKey, product::kAutostartValue, oldRecord);
+            }
+            InstallSettings::setAutostart (c.option);
+            finish();
+
+            const std::string where = toUtf8 (folder) + (c.option ? " on" : " off") + (c.earlier ? ", earlier entry" : "");
+            const std::wstring record = recorded (RegistryRoot::CurrentUser, product::kRunKey, L"Tarnwick");
+            EXPECT_EQ (record, c.option ? L"\"" + exe() + L"\" -auto" : c.earlier ? oldRecord : L"<missing>") << where;
+            EXPECT_EQ (pathExists (entry), c.option) << where;
+            if (! c.option)
+                continue;
+
+            // It starts what the record starts.
+            LinkFields fields;
+            ASSERT_TRUE (testsupport::readLink (entry, fields)) << where;
+            EXPECT_EQ (fields.target, exe()) << where;
+            EXPECT_EQ (fields.arguments, L"-auto") << where;
+            EXPECT_EQ (L"\"" + fields.target + L"\" " + fields.arguments, record) << where;
+            EXPECT_EQ (fields.description, L"Varnholt") << where;
+            EXPECT_EQ (fields.iconPath, testsupport::linkIconOf (exe())) << where;
+            EXPECT_EQ (testsupport::linkCheckReport (entry), "") << where;
+        }
+    }
+}
+
 TEST_F (Finishing, RecordedVersionsAreReadPerUserThenMachineWide)
 {
     const struct
