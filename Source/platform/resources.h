@@ -13,8 +13,8 @@ struct ResourceData
 };
 
 // Loads resource (type, id) of the running executable into memory: "BINARY" 102 is the payload,
-// "PNG" 103 to 107 are the images. Nothing if the executable does not carry it, or if there is no
-// memory for the copy.
+// "PNG" 103 to 107 are the images, and on Linux "ICON" 101 is the icon group as its .ico file.
+// Nothing if the executable does not carry it, or if there is no memory for the copy.
 // Windows: FindResourceW / LoadResource / SizeofResource / LockResource.
 // Linux: the same table, embedded in the executable when it is linked.
 std::optional<ResourceData> loadResource (const wchar_t* type, int id);

@@ -3,9 +3,9 @@
 #include <string>
 
 // Shell links: Windows .lnk files through the shell's link object; on Linux freedesktop .desktop
-// entries (Name and Comment the description, Exec the quoted target and the arguments, Path the
-// working directory, Icon the icon path). Results are 0 or positive on success, negative on
-// failure.
+// entries (Name the description, else the target's file name; Exec the quoted target and the
+// arguments, Path the working directory, Icon the icon: a path, or a name in the icon theme).
+// Results are 0 or positive on success, negative on failure.
 
 // Writes one link file, replacing an existing one. The description, working directory and icon
 // are set only when not empty; the icon index is 0.

@@ -146,9 +146,8 @@ int createShortcut (const std::wstring& target, const std::wstring& arguments, c
 
     std::string entry = "[Desktop Entry]\nType=Application\nVersion=1.0\n";
     const std::string name = description.empty() ? toUtf8 (target.substr (target.rfind (L'/') + 1)) : toUtf8 (description);
+    // No Comment: it would repeat the Name, which launchers show already and checkers warn of.
     entry += "Name=" + escapeValue (name) + "\n";
-    if (! description.empty())
-        entry += "Comment=" + escapeValue (toUtf8 (description)) + "\n";
     entry += "Exec=" + escapeValue (exec) + "\n";
     if (! workingDirectory.empty())
         entry += "Path=" + escapeValue (toUtf8 (workingDirectory)) + "\n";

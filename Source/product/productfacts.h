@@ -66,6 +66,14 @@ constexpr int kProgressFillImageId = 104;
 constexpr int kProgressTrackImageId = 105;
 constexpr int kCloseNormalImageId = 106;
 constexpr int kCloseOverImageId = 107;
+// The installer's icon group (Windows: the executable's own icon; Linux: the .ico file itself,
+// each of its images a PNG).
+constexpr const wchar_t* kIconResourceType = L"ICON";
+constexpr int kIconGroupId = 101;
+
+// The product's name on a freedesktop desktop: its icon in the icon theme, and the file name of
+// its autostart entry (with the link suffix).
+constexpr const wchar_t* kDesktopName = L"tarnwick";
 
 // The log's module tag of the installer's own code.
 constexpr const char* kLogModule = "Launcher";

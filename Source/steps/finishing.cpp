@@ -1,11 +1,13 @@
 #include "finishing.h"
 
 #include "finishinginputs.h"
+#include "producticon.h"
 #include "registryrecords.h"
 #include "shortcuts.h"
 
 void finishInstallation (const FinishingInputs& inputs, bool autostart)
 {
+    installProductIcon();
     refreshTaskbarPin (inputs);
     retireLastVersion (inputs);
     cleanBrowserCache();
@@ -15,4 +17,5 @@ void finishInstallation (const FinishingInputs& inputs, bool autostart)
     createStartMenuShortcut (inputs);
     if (autostart)
         writeAutostartEntry (inputs);
+    updateAutostartLink (inputs, autostart);
 }

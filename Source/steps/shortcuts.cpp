@@ -1,8 +1,10 @@
 #include "shortcuts.h"
 
+#include "autostartlink.h"
 #include "filesystem.h"
 #include "finishinginputs.h"
 #include "productfacts.h"
+#include "producticon.h"
 #include "shellfolders.h"
 #include "shelllink.h"
 #include "twpath.h"
@@ -25,7 +27,7 @@ std::wstring startMenuFolder (const std::wstring& programs, const FinishingInput
 void linkToProduct (const FinishingInputs& inputs, const std::wstring& link)
 {
     const std::wstring target = productExecutablePath (inputs.installPath);
-    createShortcut (target, L"", link, inputs.displayName, inputs.installPath, target);
+    createShortcut (target, L"", link, inputs.displayName, inputs.installPath, productIconFor (target));
 }
 } // namespace
 
@@ -41,7 +43,7 @@ void refreshTaskbarPin (const FinishingInputs& inputs)
 
     const std::wstring versionFolder = joinPath (inputs.installPath, inputs.version);
     const std::wstring target = joinPath (versionFolder, product::kBrowserExecutableName);
-    createShortcut (target, L"", pin, inputs.displayName, versionFolder, target);
+    createShortcut (target, L"", pin, inputs.displayName, versionFolder, productIconFor (target));
 }
 
 void cleanBrowserCache()
@@ -109,4 +111,18 @@ void createStartMenuShortcut (const FinishingInputs& inputs)
     const std::wstring folder = startMenuFolder (programs, inputs);
     ensureDirectory (folder);
     linkToProduct (inputs, joinPath (folder, linkName (inputs.displayName)));
+}
+
+void updateAutostartLink (const FinishingInputs& inputs, bool autostart)
+{
+    if (! autostart)
+    {
+        removeAutostartLink();
+        return;
+    }
+    const std::wstring target = productExecutablePath (inputs.installPath);
+    // The record's argument text begins with the blank that follows its quoted path.
+    std::wstring arguments = product::kAutostartArgument;
+    arguments.erase (0, arguments.find_first_not_of (L' '));
+    writeAutostartLink (target, arguments, inputs.displayName, productIconFor (target));
 }

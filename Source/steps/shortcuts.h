@@ -24,3 +24,7 @@ void createDesktopShortcut (const FinishingInputs& inputs);
 
 // The start-menu link to the product, in the company and product folders.
 void createStartMenuShortcut (const FinishingInputs& inputs);
+
+// The desktop's own autostart entry of the product (see autostartlink.h): while the option is on,
+// one that starts the product as the autostart record does; when it is off, none.
+void updateAutostartLink (const FinishingInputs& inputs, bool autostart);

@@ -44,6 +44,7 @@ e2e_step "interactive install"
 e2e_install_interactively "$build/bin/installer$exe" "$installed/tarnwick" "the product"
 e2e_wait 30 test -f "$installed/1.7.4/swiftshader/libGLESv2.dll" || e2e_fail "the version folder is incomplete"
 interactive=$started
+e2e_check_desktop "the interactive install" "$(e2e_recorded_path "tarnwick$exe")"
 e2e_launch
 e2e_wait "$E2E_PRODUCT_WAIT" e2e_product_running || e2e_fail "the installed product is not running"
 product_started_by_the_shell
@@ -139,6 +140,8 @@ e2e_same_path "$(e2e_record 'HKLM\Software\Brannock\Tarnwick' InstallPath)" "$(e
   || e2e_fail "the chosen directory is not recorded: $(e2e_record 'HKLM\Software\Brannock\Tarnwick' InstallPath)"
 [ "$(e2e_record 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' Tarnwick)" = '<missing>' ] \
   || e2e_fail "autostart was recorded although its tick box was turned off"
+e2e_on_wine || [ "$(e2e_link_field autostart target)" = missing ] \
+  || e2e_fail "the desktop's autostart entry was written although its tick box was turned off"
 e2e_stop_product
 e2e_probe clear >/dev/null
 e2e_default_install_folder

@@ -719,8 +719,23 @@ e2e_browser_pattern() {
   if e2e_on_wine; then echo "Tarnwick.$1.tarnwickbrowser\.exe"; else echo "^$installed/$1/tarnwickbrowser"; fi
 }
 
+# e2e_check_desktop <step> <product>: on Linux the links name the product's icon, which is installed
+# at each size of the installer's icon group in the user's icon theme, and the desktop's autostart
+# entry starts what the Run record starts. Windows has neither.
+e2e_check_desktop() {
+  local step=$1 product=$2 size
+  e2e_on_wine && return 0
+  [ "$(e2e_link_field startmenu icon)" = tarnwick ] || e2e_fail "$step: the start-menu link's icon: $(e2e_link_field startmenu icon)"
+  for size in 16 24 32 48 256; do
+    [ -s "$home/data/icons/hicolor/${size}x${size}/apps/tarnwick.png" ] || e2e_fail "$step: no ${size}x${size} icon in the user's theme"
+  done
+  e2e_same_path "$(e2e_link_field autostart target)" "$product" || e2e_fail "$step: the desktop's autostart entry: $(e2e_link_field autostart target)"
+  [ "$(e2e_link_field autostart arguments)" = -auto ] || e2e_fail "$step: the desktop's autostart entry's arguments"
+}
+
 # e2e_check_state <version> <last version or <missing>> <step>: the records, the start-menu link,
-# the version folder and the running browser after an install of <version>.
+# the desktop's icon and autostart entry, the version folder and the running browser after an
+# install of <version>.
 e2e_check_state() {
   local version=$1 last=$2 step=$3 root_key product folder
   for root_key in HKCU HKLM; do
@@ -746,6 +761,7 @@ e2e_check_state() {
   e2e_same_path "$(e2e_link_field startmenu target)" "$product" || e2e_fail "$step: start-menu link: $(e2e_link_field startmenu target)"
   e2e_same_path "$(e2e_link_field startmenu workdir)" "$folder" || e2e_fail "$step: start-menu link's working directory"
   [ "$(e2e_link_field startmenu description)" = Varnholt ] || e2e_fail "$step: start-menu link's description"
+  e2e_check_desktop "$step" "$product"
   e2e_program_at "$installed/$version/tarnwickbrowser" || e2e_fail "$step: the version folder $version is missing"
   e2e_wait "$E2E_BROWSER_WAIT" eval '[ -n "$(e2e_pids "$(e2e_browser_pattern "${version//./\\.}")")" ]' \
     || e2e_fail "$step: the product does not run version $version: $(e2e_pids tarnwick)"

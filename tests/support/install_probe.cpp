@@ -1,6 +1,7 @@
 // What an installation left in the shell, for the end-to-end scripts:
 //   install_probe link desktop|startmenu|pin   the link's fields, one "name=value" line each, or
-//                                              "missing" if there is no such link
+//                                              "missing" if there is no such link; on Linux also
+//                                              "autostart", the desktop's autostart entry
 //   install_probe delete-link desktop|...      deletes that link, as a user would
 //   install_probe pin-to <target>              pins the browser as a user would (the taskbar link)
 //   install_probe clear                        removes every record and link of an installation
@@ -51,6 +52,8 @@ std::wstring linkPath (const std::wstring& which)
     if (which == L"pin" && roamingDataFolder (folder))
         return below (folder, { L"Microsoft", L"Internet Explorer", L"Quick Launch", L"User Pinned", L"TaskBar",
                                 std::wstring (L"TarnwickBrowser") + kShortcutSuffix });
+    if (which == L"autostart")
+        return testsupport::autostartLinkPath(); // empty on Windows, where the Run record is the entry
     return {};
 }
 

@@ -20,6 +20,7 @@ std::wstring below (const std::wstring& folder, std::initializer_list<const wcha
 void clearInstallState()
 {
     clearRegistryRecords();
+    clearDesktopIntegration();
 
     std::wstring folder;
     if (desktopFolder (folder))

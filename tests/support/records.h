@@ -12,10 +12,13 @@
 namespace testsupport
 {
 // Removes every record and link an installation makes: the product, version, uninstall and Run
-// records, the desktop, start-menu, startup and taskbar links. Tests start and end with it.
+// records, the desktop, start-menu, startup and taskbar links, the product's icons and the
+// desktop's autostart entry. Tests start and end with it.
 void clearInstallState();
 // Only the registry part of it.
 void clearRegistryRecords();
+// Only the icons and the autostart entry (Linux; Windows has neither).
+void clearDesktopIntegration();
 
 // Makes the shell folders a session may lack, which the installer fills but never creates: on
 // Linux the desktop (~/Desktop) and the all-users startup folder; Windows always has them.
@@ -58,4 +61,27 @@ struct LinkFields
     std::wstring iconPath;
 };
 bool readLink (const std::wstring& linkPath, LinkFields& fields);
+
+// What the platform's checker of link files says of one: on Linux everything desktop-file-validate
+// prints about the entry (nothing for a clean one), or why it could not be run or failed. Windows
+// has no such checker for the shell's own links: empty.
+std::string linkCheckReport (const std::wstring& linkPath);
+
+// The icon a link starting the executable names: on Windows the executable, on Linux the
+// product's name in the user's icon theme.
+std::wstring linkIconOf (const std::wstring& executable);
+
+// The sizes at which the product's icon is installed for the links, ascending, each read back as
+// a square PNG image of its folder's size (0 for a file that is not one, and for any other file of
+// the product's name beside it): on Linux from the hicolor theme of $XDG_DATA_HOME (else
+// ~/.local/share). Windows installs none.
+std::vector<int> installedIconSizes();
+// The sizes an installation installs: on Linux those of the installer's icon group (16, 24, 32,
+// 48 and 256 pixels); none on Windows, where links name the executable's own icon.
+std::vector<int> productIconSizes();
+
+// Where the desktop's autostart entry of the product lives: on Linux
+// $XDG_CONFIG_HOME/autostart/tarnwick.desktop (else below ~/.config). Empty on Windows, where the
+// Run record is the only autostart entry.
+std::wstring autostartLinkPath();
 } // namespace testsupport

@@ -1,14 +1,23 @@
 #include "records.h"
 
+#include "filesystem.h"
+#include "testsupport.h"
 #include "twpath.h"
 #include "twstring.h"
 #include "twuserfolders.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <spawn.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace testsupport
 {
@@ -38,6 +47,37 @@ bool insertKeys (sqlite3* db, const std::string& key)
         if (end == std::string::npos)
             return true;
     }
+}
+
+// The user's folders as the XDG rules give them, read here from the environment itself.
+std::wstring userFolder (const char* variable, const wchar_t* underHome)
+{
+    const std::wstring set = environment (variable);
+    return ! set.empty() ? set : environment ("HOME") + underHome;
+}
+
+std::wstring hicolorTheme()
+{
+    return userFolder ("XDG_DATA_HOME", L"/.local/share") + L"/icons/hicolor";
+}
+
+// The folders of the theme, "16x16" and the like.
+std::vector<std::wstring> iconSizeFolders()
+{
+    std::vector<std::wstring> names;
+    listDirectory (hicolorTheme(), L"*", [&names] (const std::wstring& name, bool isDirectory) {
+        if (isDirectory && name != L"." && name != L"..")
+            names.push_back (name);
+    });
+    return names;
+}
+
+uint32_t bigEndian32 (const std::string& bytes, size_t at)
+{
+    uint32_t value = 0;
+    for (size_t i = at; i < at + 4; ++i)
+        value = value << 8 | static_cast<uint8_t> (bytes[i]);
+    return value;
 }
 
 // "\s", "\n", "\t", "\r", "\\" of a desktop entry's string value.
@@ -165,7 +205,7 @@ bool readLink (const std::wstring& linkPath, LinkFields& fields)
             continue;
         const std::string key = line.substr (0, equals);
         const std::wstring value = utf8ToWide (unescape (line.substr (equals + 1)));
-        if (key == "Comment")
+        if (key == "Name")
             fields.description = value;
         else if (key == "Path")
             fields.workingDirectory = value;
@@ -190,5 +230,96 @@ bool readLink (const std::wstring& linkPath, LinkFields& fields)
         }
     }
     return hasExec;
+}
+
+void clearDesktopIntegration()
+{
+    // Only the product's own files: a run outside the tests' throw-away home keeps the user's.
+    for (const std::wstring& folder : iconSizeFolders())
+        std::remove (toUtf8 (hicolorTheme() + L"/" + folder + L"/apps/tarnwick.png").c_str());
+    std::remove (toUtf8 (autostartLinkPath()).c_str());
+}
+
+std::string linkCheckReport (const std::wstring& linkPath)
+{
+    int output[2];
+    if (pipe (output) != 0)
+        return "no pipe for desktop-file-validate";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_adddup2 (&actions, output[1], 1);
+    posix_spawn_file_actions_adddup2 (&actions, output[1], 2);
+    posix_spawn_file_actions_addclose (&actions, output[0]);
+    const std::string path = toUtf8 (linkPath);
+    char* argv[] = { const_cast<char*> ("desktop-file-validate"), const_cast<char*> (path.c_str()), nullptr };
+    pid_t child = 0;
+    const int spawned = posix_spawnp (&child, argv[0], &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy (&actions);
+    close (output[1]);
+
+    std::string report;
+    char buffer[4096];
+    for (ssize_t got = 0; (got = read (output[0], buffer, sizeof buffer)) != 0;)
+    {
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            break;
+        report.append (buffer, static_cast<size_t> (got));
+    }
+    close (output[0]);
+    if (spawned != 0)
+        return "desktop-file-validate could not be started: " + std::string (std::strerror (spawned));
+
+    int status = 0;
+    while (waitpid (child, &status, 0) < 0 && errno == EINTR)
+        continue;
+    if (! WIFEXITED (status))
+        report += "desktop-file-validate did not exit normally\n";
+    else if (WEXITSTATUS (status) != 0)
+        report += "desktop-file-validate exited with " + std::to_string (WEXITSTATUS (status)) + "\n";
+    return report;
+}
+
+std::wstring linkIconOf (const std::wstring&)
+{
+    return L"tarnwick";
+}
+
+std::vector<int> installedIconSizes()
+{
+    std::vector<int> sizes;
+    for (const std::wstring& folder : iconSizeFolders())
+    {
+        const std::wstring apps = hicolorTheme() + L"/" + folder + L"/apps";
+        listDirectory (apps, L"tarnwick*", [&] (const std::wstring& name, bool) {
+            if (name == L"." || name == L"..")
+                return;
+            if (name != L"tarnwick.png")
+            {
+                sizes.push_back (0); // a file left beside the icon
+                return;
+            }
+            // "NxN", and a PNG file whose header says N by N.
+            const std::string bytes = readFile (apps + L"/" + name);
+            const int side = std::atoi (toUtf8 (folder).c_str());
+            const bool png = bytes.size() >= 24 && bytes.compare (0, 8, "\x89PNG\r\n\x1a\n") == 0 && bytes.compare (12, 4, "IHDR") == 0;
+            const bool matches = png && folder == std::to_wstring (side) + L"x" + std::to_wstring (side)
+                                 && bigEndian32 (bytes, 16) == static_cast<uint32_t> (side) && bigEndian32 (bytes, 20) == static_cast<uint32_t> (side);
+            sizes.push_back (matches ? side : 0);
+        });
+    }
+    std::sort (sizes.begin(), sizes.end());
+    return sizes;
+}
+
+std::vector<int> productIconSizes()
+{
+    return { 16, 24, 32, 48, 256 };
+}
+
+std::wstring autostartLinkPath()
+{
+    return userFolder ("XDG_CONFIG_HOME", L"/.config") + L"/autostart/tarnwick.desktop";
 }
 } // namespace testsupport

@@ -143,4 +143,31 @@ bool readLink (const std::wstring& linkPath, LinkFields& fields)
     CoUninitialize();
     return read;
 }
+
+void clearDesktopIntegration() {}
+
+std::string linkCheckReport (const std::wstring&)
+{
+    return {};
+}
+
+std::wstring linkIconOf (const std::wstring& executable)
+{
+    return executable;
+}
+
+std::vector<int> installedIconSizes()
+{
+    return {};
+}
+
+std::vector<int> productIconSizes()
+{
+    return {};
+}
+
+std::wstring autostartLinkPath()
+{
+    return {};
+}
 } // namespace testsupport

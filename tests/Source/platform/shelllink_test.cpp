@@ -26,21 +26,26 @@ TEST (ShellLink, WritesEveryFieldAndResolvesToTheTarget)
     const std::vector<std::wstring> installs = testsupport::unusualInstallFolders (folder.path());
     for (const auto& install : installs)
     {
-        const std::wstring target = join (install, L"tarnwick") + testsupport::executableSuffix();
-        const std::wstring linkPath = link (folder, L"Varnholt");
-        ASSERT_GE (createShortcut (target, L"", linkPath, L"Varnholt", install, target), 0) << toUtf8 (install);
+        for (const wchar_t* arguments : { L"", L"-auto" })
+        {
+            const std::wstring target = join (install, L"tarnwick") + testsupport::executableSuffix();
+            const std::wstring linkPath = link (folder, L"Varnholt");
+            const std::wstring icon = testsupport::linkIconOf (target);
+            ASSERT_GE (createShortcut (target, arguments, linkPath, L"Varnholt", install, icon), 0) << toUtf8 (install);
 
-        LinkFields fields;
-        ASSERT_TRUE (testsupport::readLink (linkPath, fields)) << toUtf8 (install);
-        EXPECT_EQ (fields.target, target);
-        EXPECT_EQ (fields.arguments, L"");
-        EXPECT_EQ (fields.description, L"Varnholt");
-        EXPECT_EQ (fields.workingDirectory, install);
-        EXPECT_EQ (fields.iconPath, target);
+            LinkFields fields;
+            ASSERT_TRUE (testsupport::readLink (linkPath, fields)) << toUtf8 (install);
+            EXPECT_EQ (fields.target, target);
+            EXPECT_EQ (fields.arguments, arguments);
+            EXPECT_EQ (fields.description, L"Varnholt");
+            EXPECT_EQ (fields.workingDirectory, install);
+            EXPECT_EQ (fields.iconPath, icon);
+            EXPECT_EQ (testsupport::linkCheckReport (linkPath), "") << toUtf8 (install);
 
-        std::wstring resolved;
-        EXPECT_GE (resolveShortcut (linkPath, resolved), 0);
-        EXPECT_EQ (resolved, target) << "an existing link is replaced";
+            std::wstring resolved;
+            EXPECT_GE (resolveShortcut (linkPath, resolved), 0);
+            EXPECT_EQ (resolved, target) << "an existing link is replaced";
+        }
     }
 }
 

@@ -106,7 +106,8 @@ void expectProductLink (const std::wstring& linkPath, const std::wstring& instal
     EXPECT_EQ (fields.arguments, L"");
     EXPECT_EQ (fields.description, L"Varnholt");
     EXPECT_EQ (fields.workingDirectory, installPath);
-    EXPECT_EQ (fields.iconPath, join (installPath, L"tarnwick" + kExe));
+    EXPECT_EQ (fields.iconPath, testsupport::linkIconOf (join (installPath, L"tarnwick" + kExe)));
+    EXPECT_EQ (testsupport::linkCheckReport (linkPath), "");
 }
 
 bool plantFile (const std::wstring& path)
@@ -214,6 +215,7 @@ TEST_F (Finishing, AFirstInstallationRecordsItselfAndMakesBothLinks)
     expectProductLink (linkIn (folderOf (desktopFolder), L"Varnholt"), install);
     expectProductLink (linkIn (startMenuFolder(), L"Varnholt"), install);
     EXPECT_FALSE (pathExists (taskbarPin())) << "the installer never pins the browser itself";
+    EXPECT_EQ (testsupport::installedIconSizes(), testsupport::productIconSizes()) << "one image per size, nothing left beside them";
 
     // The next start reads what this one recorded.
     const RecordedInstallation next = readRecordedInstallation();
@@ -263,7 +265,8 @@ TEST_F (Finishing, AnUpdateRetiresTheLastVersionAndKeepsTheUsersChoices)
     EXPECT_EQ (pin.target, join (versionFolder, product::kBrowserExecutableName));
     EXPECT_EQ (pin.workingDirectory, versionFolder);
     EXPECT_EQ (pin.description, L"Varnholt");
-    EXPECT_EQ (pin.iconPath, pin.target);
+    EXPECT_EQ (pin.iconPath, testsupport::linkIconOf (pin.target));
+    EXPECT_EQ (testsupport::linkCheckReport (taskbarPin()), "");
 }
 
 TEST_F (Finishing, ReinstallingTheSameVersionDropsTheLastRecordAndKeepsTheDesktopLink)
@@ -279,6 +282,54 @@ TEST_F (Finishing, ReinstallingTheSameVersionDropsTheLastRecordAndKeepsTheDeskto
     expectVersionRecords (L"1.7.4", L"<missing>");
     EXPECT_TRUE (pathExists (join (join (install, L"1.7.4"), L"libcef.dll"))) << "no folder is deleted";
     expectProductLink (linkIn (folderOf (desktopFolder), L"Varnholt"), install);
+}
+
+TEST_F (Finishing, TheDesktopsAutostartEntryFollowsTheOption)
+{
+    const std::wstring entry = testsupport::autostartLinkPath();
+    if (entry.empty())
+        GTEST_SKIP() << "the Run record is this platform's only autostart entry";
+
+    const struct
+    {
+        bool option;
+        bool earlier; // an entry and a record left by an earlier installation
+    } cases[] = { { true, false }, { true, true }, { false, true }, { false, false } };
+    const std::wstring oldRecord = L"\"" + join (join (base.path(), L"old"), L"tarnwick" + kExe) + L"\" -auto";
+    for (const std::wstring& folder : testsupport::unusualInstallFolders (base.path()))
+    {
+        for (const auto& c : cases)
+        {
+            testsupport::clearInstallState();
+            install = folder;
+            ensureDirectory (install);
+            if (c.earlier)
+            {
+                ensureDirectory (removeFileSpec (entry));
+                ASSERT_TRUE (testsupport::writeFile (entry, "[Desktop Entry]\nType=Application\nName=Varnholt\nExec=/opt/old/tarnwick -auto\n"));
+                regSetString (RegistryRoot::CurrentUser, product::kRunKey, product::kAutostartValue, oldRecord);
+            }
+            InstallSettings::setAutostart (c.option);
+            finish();
+
+            const std::string where = toUtf8 (folder) + (c.option ? " on" : " off") + (c.earlier ? ", earlier entry" : "");
+            const std::wstring record = recorded (RegistryRoot::CurrentUser, product::kRunKey, L"Tarnwick");
+            EXPECT_EQ (record, c.option ? L"\"" + exe() + L"\" -auto" : c.earlier ? oldRecord : L"<missing>") << where;
+            EXPECT_EQ (pathExists (entry), c.option) << where;
+            if (! c.option)
+                continue;
+
+            // It starts what the record starts.
+            LinkFields fields;
+            ASSERT_TRUE (testsupport::readLink (entry, fields)) << where;
+            EXPECT_EQ (fields.target, exe()) << where;
+            EXPECT_EQ (fields.arguments, L"-auto") << where;
+            EXPECT_EQ (L"\"" + fields.target + L"\" " + fields.arguments, record) << where;
+            EXPECT_EQ (fields.description, L"Varnholt") << where;
+            EXPECT_EQ (fields.iconPath, testsupport::linkIconOf (exe())) << where;
+            EXPECT_EQ (testsupport::linkCheckReport (entry), "") << where;
+        }
+    }
 }
 
 TEST_F (Finishing, RecordedVersionsAreReadPerUserThenMachineWide)
