@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test of both builds: the native Linux tests, the tests of the program's threads under
-# ThreadSanitizer, the Windows build's tests under Wine, and the extraction
-# fuzz target for a bounded time (TW_FUZZ_SECONDS, default 180). Sets up the machine and builds
-# first (both idempotent).
+# ThreadSanitizer, the Windows build's tests under Wine, a release packed and installed with both
+# builds, and the extraction fuzz target for a bounded time (TW_FUZZ_SECONDS, default 180). Sets up
+# the machine and builds first (both idempotent).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" || exit 1
@@ -21,7 +21,7 @@ run_ctest() {
   local tree=$1; shift
   local log=$root/build/$tree/test-output.log
   local last=$root/build/$tree/Testing/Temporary/LastTest.log
-  echo "== testing $tree"
+  echo "== testing $tree ($SECONDS s)"
   rm -f "$last"
   # A run that matches no test is an error, not a pass.
   (cd "$root/build/$tree" && ctest --no-tests=error --output-on-failure "$@") 2>&1 | tee "$log" | grep -E '^ *[0-9]+/[0-9]+ Test|tests passed|No tests were found|FAILED|Failure'
@@ -53,11 +53,24 @@ TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
   run_ctest tsan -j2 -R '^(tw(thread|messageloop|lock|log)_test|extraction_test|installer_test|messagethread_test|maincontentcomponent_test)$'
 run_ctest windows -j2
 
+# A release of another product version packed twice by scripts/package.sh (signed, the same
+# bytes both times), read, and installed with both builds.
+echo "== packaging a release ($SECONDS s)"
+"$root/tests/release/package_test.sh" 2>&1 | tee "$root/build/release-test.log" \
+  | grep -E '^(==|refused:|reproduced:|size:|version block:|manifest:|FAIL|release)'
+if [ "${PIPESTATUS[0]}" -eq 0 ]; then
+  summary+=("release: packed twice, same bytes, installed with both builds")
+else
+  summary+=("release: FAILED (build/release-test.log)")
+  status=1
+fi
+
 # The extraction fuzz target for a bounded time (clang, libFuzzer, its own build tree).
-echo "== fuzzing"
+echo "== fuzzing ($SECONDS s)"
 "$root/scripts/fuzz.sh" "${TW_FUZZ_SECONDS:-180}" || status=1
 summary+=("fuzz: $(grep -h '^stat::number_of_executed_units' "$root/build/fuzz/fuzz.log" | awk '{print $2}') inputs in ${TW_FUZZ_SECONDS:-180} s")
 
+summary+=("took $SECONDS s")
 printf '%s\n' "${summary[@]}"
 [ $status -eq 0 ] && echo "all tests passed" || echo "SOME TESTS FAILED"
 exit $status
