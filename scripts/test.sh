@@ -57,7 +57,7 @@ run_ctest windows -j2
 # bytes both times), read, and installed with both builds.
 echo "== packaging a release ($SECONDS s)"
 "$root/tests/release/package_test.sh" 2>&1 | tee "$root/build/release-test.log" \
-  | grep -E '^(==|refused:|reproduced:|size:|version block:|manifest:|FAIL|release)'
+  | grep -E '^(==|refused:|reproduced:|size:|version block:|manifest:|Signature verification|Timestamp Server|FAIL|release)'
 if [ "${PIPESTATUS[0]}" -eq 0 ]; then
   summary+=("release: packed twice, same bytes, installed with both builds")
 else

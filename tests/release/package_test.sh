@@ -4,8 +4,8 @@
 # release packed twice in build trees of their own (signed once with a PKCS#12 file and once with
 # the same certificate and key as PEM files), which must give the same bytes. Then the installers
 # are read: no build path and no debug information in them, their symbol files linked, their size,
-# the Windows version block and manifest, the signature; and each is installed end to end (Linux
-# natively, Windows under Wine).
+# the Windows version block and manifest, the signature; a signature time-stamped by a local
+# server; and each is installed end to end (Linux natively, Windows under Wine).
 # Usage: package_test.sh   (after the linux and windows build trees are built)
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -185,6 +185,27 @@ grep -E '^(Message digest algorithm|Current message digest|Calculated message di
 cp "out-a/$windows_name" tampered.exe
 printf 'X' | dd of=tampered.exe bs=1 seek=$(( $(stat -c %s tampered.exe) / 2 )) conv=notrunc status=none
 osslsigncode verify -CAfile cert.pem -in tampered.exe > tampered.log 2>&1 && fail "a changed file still verifies"
+
+step "a signature time-stamped by a server (a local one, with a throw-away authority)"
+openssl req -x509 -newkey rsa:2048 -nodes -keyout tsa.key -out tsa.pem -days 2 \
+  -subj "/CN=Test time-stamping authority" -addext "extendedKeyUsage=critical,timeStamping" 2>/dev/null || fail "openssl req (authority)"
+echo 01 > tsa.serial
+/usr/bin/python3 "$root/tests/release/timestamp_server.py" "$work" > tsa.port &
+tsa_server=$!
+trap 'kill $tsa_server 2>/dev/null' EXIT
+for _ in $(seq 50); do [ -s tsa.port ] && break; sleep 0.1; done
+[ -s tsa.port ] || fail "the time-stamping server did not start"
+package --product windows-product --version "$release" --out out-c --build-dir "$work/trees-a" \
+  --pfx cert.pfx --pass-file pass.txt --timestamp "http://127.0.0.1:$(cat tsa.port)" > package-c.log 2>&1 \
+  || { cat package-c.log; fail "packaging with a time stamp failed"; }
+kill $tsa_server
+osslsigncode verify -CAfile cert.pem -TSA-CAfile tsa.pem -in "out-c/$windows_name" > verify-c.log 2>&1 || { cat verify-c.log; fail "the time-stamped signature does not verify"; }
+grep -q '^Timestamp Server Signature verification: ok' verify-c.log || { cat verify-c.log; fail "no verified time stamp"; }
+grep -E '^(Timestamp Server Signature verification|Signature verification)' verify-c.log
+# Only the signature differs: without it the two installers are the same.
+osslsigncode remove-signature -in "out-a/$windows_name" -out unsigned-a.exe >/dev/null || fail "remove-signature"
+osslsigncode remove-signature -in "out-c/$windows_name" -out unsigned-c.exe >/dev/null || fail "remove-signature"
+cmp -s unsigned-a.exe unsigned-c.exe || fail "the time-stamped installer differs from the other beyond its signature"
 
 step "installing the release"
 "$root/tests/e2e/release.sh" linux "$root/build/linux" "out-a/$linux_name" "$version" "$release_file" || fail "the Linux installer of $release"
