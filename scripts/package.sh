@@ -113,7 +113,8 @@ configure() {
 # The product folders are checked by the installer's own name rules, built natively.
 step "checking the product folders"
 configure linux
-cmake --build "$build_dir/linux" --target productcheck -- --quiet
+cmake --build "$build_dir/linux" --target productcheck >"$staging/productcheck.log" 2>&1 \
+  || { cat "$staging/productcheck.log" >&2; fail "cannot build the product check"; }
 checks=0
 "$build_dir/linux/bin/productcheck" windows "$product_version" "$product" || checks=1
 if [ -n "$linux_product" ]; then
@@ -177,6 +178,7 @@ if [ -n "$signing" ]; then
   "${sign[@]}" -in "$staging/$windows_name" -out "$staging/signed.exe" >"$staging/sign.log" 2>&1 \
     || { cat "$staging/sign.log" >&2; fail "signing failed"; }
   mv "$staging/signed.exe" "$staging/$windows_name"
+  chmod 0755 "$staging/$windows_name"
   # The signature must cover the file as it stands. Whether its chain leads to a root this
   # machine trusts is the certificate's business, and only reported.
   osslsigncode verify -in "$staging/$windows_name" >"$staging/verify.log" 2>&1 || true
