@@ -25,7 +25,7 @@ configure() {
 }
 
 for tree in "${trees[@]}"; do
-  echo "== building $tree"
+  echo "== building $tree ($SECONDS s)"
   case $tree in
     linux)   configure linux ;;
     windows) configure windows -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" ;;

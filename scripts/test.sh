@@ -6,7 +6,9 @@
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" || exit 1
+echo "== set up ($SECONDS s)"
 "$root/scripts/build.sh" linux windows tsan || exit 1
+echo "== built ($SECONDS s)"
 
 status=0
 summary=()
