@@ -249,6 +249,15 @@ e2e_click_alert_button() {
   [ -z "$(e2e_message_box)" ]
 }
 
+# Linux: the user's desktop folder, so that the installer makes its desktop link there (Wine's
+# prefix has one of its own).
+e2e_user_desktop() {
+  e2e_on_wine && return 0
+  mkdir -p "$home/Desktop"
+  [ "$(id -u)" -eq 0 ] && chown 65534:65534 "$home/Desktop"
+  return 0
+}
+
 # Linux: a scratch home for the test user in a new folder under /tmp (a build tree under /root is
 # out of the user's reach). Started as root, programs run as "nobody", so an install goes to the
 # user's data folder. Sets work, home and as_user, the command prefix that runs a program as that

@@ -14,10 +14,7 @@ release_file=$5
 
 e2e_platform "$1" release
 e2e_artifacts "$tree/release"
-if ! e2e_on_wine; then
-  mkdir -p "$home/Desktop"
-  [ "$(id -u)" -eq 0 ] && chown 65534:65534 "$home/Desktop"
-fi
+e2e_user_desktop
 e2e_start_display
 e2e_on_wine && e2e_wine_fresh
 # The views as the window draws them for this release's version.

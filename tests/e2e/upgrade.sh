@@ -13,10 +13,7 @@ installers=("$3" "$4" "$5")
 
 e2e_platform "$1" upgrade
 e2e_artifacts "$tree/upgrade"
-if ! e2e_on_wine; then
-  mkdir -p "$home/Desktop"
-  [ "$(id -u)" -eq 0 ] && chown 65534:65534 "$home/Desktop"
-fi
+e2e_user_desktop
 e2e_start_display
 e2e_on_wine && e2e_wine_fresh
 e2e_references welcome finished
