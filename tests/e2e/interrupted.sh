@@ -2,20 +2,24 @@
 # The installer killed in the middle of its deployment, then run again, on a private X display
 # with a window manager (Linux natively as an unprivileged user with a scratch home; Windows under
 # Wine in a drawing prefix of its own in the build tree, whose product, records and processes are
-# nobody else's); the runs are unattended updates of a payload with a thousand files. First killed
-# from outside (SIGKILL; under Wine to the Windows process's own process) once its deployment has
-# begun: the next run must complete the install (every file of the payload in place with its
-# content, the records written, the product started, the installer ended on its own); under Wine
-# that run is also asked to let the session end while it installs, and must refuse. Then an update
-# over an earlier installation killed at exact points of its deployment and of the restore after
-# it: the next update must restore the earlier installation and complete the new one (at some
-# points an interactive run in between must find the earlier one restored). A file of the user's
-# in the install folder survives every run.
+# nobody else's); the runs are unattended updates. First, over a payload with a thousand files,
+# killed from outside (SIGKILL; under Wine to the Windows process's own process) once its
+# deployment has begun: the next run must complete the install (every file of the payload in place
+# with its content, the records written, the product started, the installer ended on its own);
+# under Wine that run is also asked to let the session end while it installs, and must refuse.
+# Then an update over an earlier installation killed at exact points of its deployment and of the
+# restore after it: the next update must restore the earlier installation and complete the new one
+# (at some points an interactive run in between must find the earlier one restored). These runs
+# use a payload with fewer files: each deploys all of it again, which under Wine takes seconds per
+# thousand files. A file of the user's in the install folder survives every run.
 # Usage: interrupted.sh linux|win <build tree> <installer> <the payload's folder>
+#        <the installer for exact points> <its payload's folder>
 set -uo pipefail
 build=$(realpath "$2")
 installer=$3
 payload=$(realpath "$4")
+points_installer=$5
+points_payload=$(realpath "$6")
 . "$(dirname "$(readlink -f "$0")")/lib.sh"
 
 e2e_platform "$1" interrupted wine-interrupted
@@ -69,8 +73,8 @@ e2e_wait 30 e2e_product_running || e2e_fail "the product was not started"
 e2e_stop_product
 
 e2e_step "an update over an earlier installation killed at exact points"
-e2e_kill_loop_prepare "$payload"
-e2e_kill_loop "$installer"
+e2e_kill_loop_prepare "$points_payload"
+e2e_kill_loop "$points_installer"
 
 if e2e_on_wine; then
   e2e_wine_stop

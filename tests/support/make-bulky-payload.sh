@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Packs the sample product together with a thousand generated runtime files (16 KiB each, in
-# folders of 100) into a payload whose deployment takes a while: long enough to end an installer
-# in the middle of it.
+# Packs the sample product together with generated runtime files (16 KiB each, in folders of 100; a
+# thousand unless told otherwise) into a payload whose deployment takes a while: long enough to end
+# an installer in the middle of it.
 # Usage: make-bulky-payload.sh <folder> <archive.7z> <version> <tarnwick> <uninstall> <tarnwickbrowser> [file count]
 set -euo pipefail
 folder=$1 archive=$2 version=$3 count=${7:-1000}
