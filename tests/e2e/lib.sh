@@ -11,9 +11,31 @@ e2e_step() { echo "== $*"; }
 
 # Starts Xvfb and openbox on a free display; both end with the script. A display another script
 # took at the same moment makes this Xvfb end at once: the next number is tried. The display
-# counts as started only when this Xvfb answers on it, and openbox when it has announced itself.
+# counts as started only when this Xvfb answers on it, and openbox when it has announced itself;
+# a window manager that does not within 15 seconds is tried again with a new display (once seen on
+# a fresh machine), its output kept in the artefacts (openbox.log).
 e2e_start_display() {
-  local number started=
+  local attempt log=${E2E_ARTIFACTS:-}/openbox.log
+  [ -n "${E2E_ARTIFACTS:-}" ] || log=/dev/null
+  trap 'e2e_cleanup' EXIT
+  for attempt in 1 2 3; do
+    e2e_start_xvfb
+    openbox >"$log" 2>&1 &
+    E2E_OPENBOX=$!
+    for _ in $(seq 150); do
+      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+      kill -0 "$E2E_OPENBOX" 2>/dev/null || break
+      sleep 0.1
+    done
+    echo "the window manager did not start on $DISPLAY (attempt $attempt): $(tail -n 3 "$log" 2>/dev/null | tr '\n' ' ')"
+    kill "$E2E_OPENBOX" "$E2E_XVFB" 2>/dev/null
+    wait "$E2E_OPENBOX" "$E2E_XVFB" 2>/dev/null
+  done
+  e2e_fail "the window manager did not start"
+}
+
+e2e_start_xvfb() {
+  local number
   for number in $(seq 90 140); do
     [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ] && continue
     Xvfb ":$number" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
@@ -21,21 +43,12 @@ e2e_start_display() {
     export DISPLAY=":$number"
     for _ in $(seq 100); do
       kill -0 "$E2E_XVFB" 2>/dev/null || break
-      xdpyinfo >/dev/null 2>&1 && { started=1; break; }
+      xdpyinfo >/dev/null 2>&1 && return 0
       sleep 0.1
     done
-    [ -n "$started" ] && break
     kill "$E2E_XVFB" 2>/dev/null
   done
-  [ -n "$started" ] || e2e_fail "no X display could be started"
-  trap 'e2e_cleanup' EXIT
-  openbox >/dev/null 2>&1 &
-  E2E_OPENBOX=$!
-  for _ in $(seq 300); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
-    sleep 0.1
-  done
-  e2e_fail "the window manager did not start"
+  e2e_fail "no X display could be started"
 }
 
 # e2e_platform <linux|win> <name> [<wine folder>]: the scratch home (Linux) or the build tree's
