@@ -1,20 +1,23 @@
 // The installer's two install jobs, run alone for the benchmarks, with the same code, reports and
 // failures as in the installer (the reports are only checked for a failure):
-//   installer_bench extract <archive.7z> <empty folder>   the payload copied into one heap buffer,
-//                                                         then unpacked into the folder
+//   installer_bench extract <archive.7z> <empty folder>   the payload copied into one heap buffer
+//                                                         as the installer copies its own, then
+//                                                         unpacked into the folder
 //   installer_bench deploy <unpacked folder> <install folder>   prints the job's seconds
 // Exit code 0 on success, 1 on failure, 2 on bad arguments.
 #include "deployment.h"
 #include "extraction.h"
 #include "installreporter.h"
+#include "memoryregion.h"
 #include "twstring.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <memory>
+#include <new>
 #include <string>
-#include <vector>
 
 namespace
 {
@@ -52,11 +55,15 @@ int main (int argc, char** argv)
         std::ifstream in (argv[2], std::ios::binary | std::ios::ate);
         if (! in)
             return 1;
-        std::vector<uint8_t> payload (static_cast<size_t> (in.tellg()));
-        in.seekg (0);
-        if (! in.read (reinterpret_cast<char*> (payload.data()), static_cast<std::streamsize> (payload.size())))
+        const size_t size = static_cast<size_t> (in.tellg());
+        const std::unique_ptr<uint8_t[]> payload (new (std::nothrow) uint8_t[size > 0 ? size : 1]);
+        if (! payload)
             return 1;
-        return extractPayload (payload.data(), payload.size(), utf8ToWide (argv[3]), reporter) ? 0 : 1;
+        adviseHugePages (payload.get(), size);
+        in.seekg (0);
+        if (! in.read (reinterpret_cast<char*> (payload.get()), static_cast<std::streamsize> (size)))
+            return 1;
+        return extractPayload (payload.get(), size, utf8ToWide (argv[3]), reporter) ? 0 : 1;
     }
     if (job == "deploy")
     {

@@ -6,16 +6,31 @@
 # code (Wine's stripped DLLs from Debian), the data files ICU data, shared-object data, PNG images,
 # message catalogues and text. The product, uninstaller and browser programs are the sample
 # product's own, so an installed reference payload runs.
-# Usage: make-reference-payload.sh <work folder> <linux|windows> <build tree> [scale] [block size]
-#   scale multiplies every generated file's size (growth benchmarks); block size is 7-Zip's solid
-#   block limit (default: one block per kind).
+# Usage: make-reference-payload.sh <work folder> <linux|windows> <build tree> [options]
+#   --second       the second content set: the same files and sizes, with code and data that
+#                  repeat themselves less (GCC's compilers instead of LLVM's code and ICU's data),
+#                  packing to about 30 % instead of about 20 %
+#   --whole        each solid block packed as one LZMA2 stream (build-payload.sh --whole)
+#   --scale N      multiplies every generated file's size (growth benchmarks)
+#   --blocks SIZE  7-Zip's solid block limit instead of one block per kind (packed by 7-Zip
+#                  directly, as one stream per block)
 # Prints the archive's path.
 set -euo pipefail
 work=$(realpath -m "$1")
 platform=$2
 build=$(realpath "$3")
-scale=${4:-1}
-blocks=${5:-}
+shift 3
+scale=1 blocks= second= whole=
+while [ $# -gt 0 ]; do
+  case $1 in
+    --second) second=1 ;;
+    --whole) whole=1 ;;
+    --scale) scale=$2; shift ;;
+    --blocks) blocks=$2; shift ;;
+    *) echo "unknown option: $1" >&2; exit 2 ;;
+  esac
+  shift
+done
 root=$(cd "$(dirname "$0")/.." && pwd)
 version=1.7.4
 suffix=
@@ -26,8 +41,9 @@ mkdir -p "$pool"
 
 # Sources, all from named Debian packages so that the same package versions give the same bytes:
 # Wine's x86-64 DLLs (libwine), LLVM's code (libllvm14), ICU's data (libicu72), icons
-# (adwaita-icon-theme), message catalogues (coreutils) and Python's library (libpython3.11-stdlib).
-sources=(libwine libllvm14 libicu72 adwaita-icon-theme coreutils libpython3.11-stdlib)
+# (adwaita-icon-theme), message catalogues (coreutils) and Python's library (libpython3.11-stdlib);
+# for the second set GCC's compilers for Windows and Linux (gcc-mingw-w64-x86-64-posix, g++-12).
+sources=(libwine libllvm14 libicu72 adwaita-icon-theme coreutils libpython3.11-stdlib gcc-mingw-w64-x86-64-posix g++-12)
 if ! dpkg -s "${sources[@]}" >/dev/null 2>&1; then
   apt-get install -y --no-install-recommends "${sources[@]}" >/dev/null
 fi
@@ -73,6 +89,8 @@ mapfile -t code < "$pool/code.list"
 mapfile -t small < <(find "$pool/pe" -name '*.dll' -size -24k | LC_ALL=C sort)
 make_pool llvm files_of libllvm14 '/libLLVM-14\.so\.1$'
 make_pool icu files_of libicu72 '/libicudata\.so'
+make_pool gcc files_of gcc-mingw-w64-x86-64-posix '/(cc1|lto1)$'
+make_pool gcc2 files_of g++-12 '/(cc1plus|lto1)$'
 make_pool images files_of adwaita-icon-theme '\.png$'
 make_pool catalogues files_of coreutils '\.mo$'
 make_pool text files_of libpython3.11-stdlib '\.py$' 4096
@@ -99,8 +117,12 @@ mixed() {
   rm -f "$3.a" "$3.b"
 }
 
-stage=$work/stage-$platform-x$scale${blocks:+-$blocks}
-archive=$work/reference-$platform-x$scale${blocks:+-$blocks}.7z
+# The code the libraries are filled up with, and what stands for the ICU data.
+code_pool=llvm data_pool=icu
+[ -n "$second" ] && code_pool=gcc data_pool=gcc2
+name=$platform${second:+-second}-x$scale${blocks:+-$blocks}${whole:+-whole}
+stage=$work/stage-$name
+archive=$work/reference-$name.7z
 # Made already, since this script and the programs last changed.
 fresh=1
 for input in "$0" "$root/scripts/build-payload.sh" "$build/bin/tarnwick$suffix" "$build/bin/uninstall$suffix" "$build/bin/tarnwickbrowser$suffix"; do
@@ -137,7 +159,7 @@ library() { # <path> <size at scale 1>
     have=$(stat -c %s "$out")
   done
   if [ "$have" -lt "$size" ]; then
-    take llvm "$llvm" $(( size - have )) "$out.rest"
+    take "$code_pool" "$llvm" $(( size - have )) "$out.rest"
     cat "$out.rest" >> "$out"
     rm "$out.rest"
     llvm=$(( llvm + size - have ))
@@ -171,9 +193,9 @@ library libcef.dll $(( (171357048 * scale - used - programs) / scale ))
 
 # The data block: 20,563,701 bytes at scale 1.
 # Each pool is read from its start onward, so no two files share bytes.
-take icu 0 "$(sized 10468208)" "$v/icudtl.dat"
-take llvm 101000000 "$(sized 318124)" "$v/snapshot_blob.bin"
-take llvm 102000000 "$(sized 641888)" "$v/v8_context_snapshot.bin"
+take "$data_pool" 0 "$(sized 10468208)" "$v/icudtl.dat"
+take "$code_pool" 101000000 "$(sized 318124)" "$v/snapshot_blob.bin"
+take "$code_pool" 102000000 "$(sized 641888)" "$v/v8_context_snapshot.bin"
 mixed 0 "$(sized 6193216)" "$v/resources.pak"
 mixed "$(sized 3096608)" "$(sized 712745)" "$v/chrome_100_percent.pak"
 mixed "$(sized 3452981)" "$(sized 1107914)" "$v/chrome_200_percent.pak"
@@ -190,6 +212,6 @@ if [ -n "$blocks" ]; then
   rm -f "$archive"
   (cd "$stage" && 7zz a -t7z -m0=LZMA2 -md=16m -ms="$blocks" -mf=on -bd -bso0 -bsp0 "$archive" . >/dev/null)
 else
-  "$root/scripts/build-payload.sh" "$stage" "$archive"
+  "$root/scripts/build-payload.sh" ${whole:+--whole} "$stage" "$archive"
 fi
 echo "$archive"

@@ -1,22 +1,35 @@
 #!/usr/bin/python3
 """Benchmarks of the installer against the tools a user would otherwise use. Every figure is a
-median of several runs; each ratio compares two medians measured in the same run, the two sides
-taking turns.
+median of several runs; each ratio compares two medians measured in the same run, the sides taking
+turns, and its spread is the lowest and highest ratio of the rounds.
 
-  1 extraction   installer_bench extract       vs  7zz x                 (empty folder, same file system)
-  2 deployment   installer_bench deploy        vs  cp -r                 (the job's time inside the running
-                                                                         process, as in the installer; cp's
-                                                                         whole process)
-  3 end to end   installer_reference update    vs  7zz x, then cp -r      (process start to exit)
+Each benchmark runs on two reference payloads of the same shape: the bench's (packs to about 20 %)
+and a second whose content repeats itself less (about 30 %). Each is packed twice: in pieces that
+decode independently (the payload builder's default) and as one stream per block (--whole, as
+7-Zip packs by default).
+
+  0 packed size  in pieces                     vs  one stream per block          (target: 1.03)
+  1 extraction   installer_bench extract       vs  7zz x of the archive in one stream per block
+                 (pieces)                                                        (target: 0.60)
+                                               vs  7zz x of the same archive     (target: 1.00)
+                 (one stream per block)        vs  7zz x of the same archive
+  2 deployment   installer_bench deploy        vs  cp -r                 (the job's time inside the
+                                                                         running process; cp's whole
+                                                                         process)
+  3 end to end   installer_reference update    vs  7zz x (one stream per block), then cp -r
+                 (process start to exit)                                         (target: 0.65)
   4 peak memory  of the installer process during 3, against its budget
                  (packed payload + largest solid block + 32 MiB)
-  5 start-up     process start to the first paint of the welcome view (Linux build)
-  6 growth       extraction time and peak memory at 1x, 2x and 4x the payload, and peak memory
+  5 scaling      extraction on 1 and 2 processors (taskset) and on all, against 7zz x of the same
+                 archive; the pieces of each block bound what more processors can do
+  6 start-up     process start to the first paint of the welcome view (Linux build; target: 100 ms)
+  7 growth       extraction time and peak memory at 1x, 2x and 4x the payload, and peak memory
                  with smaller solid blocks
-The Windows build runs 1-4 under Wine against the same native tools, beside Wine's start-up of a
+The Windows build runs 0-4 under Wine against the same native tools, beside Wine's start-up of a
 trivial program.
 
 Usage: bench/run.py [--repeat N] [--skip-build] [--no-windows] [--no-growth] [--no-linux]
+                    [--only-bench-payload]
 """
 import argparse
 import os
@@ -52,22 +65,29 @@ def fresh(path):
     return path
 
 
-def measure(name, repeat, ours, theirs, prepare):
-    """Alternates the two sides after one warm-up of each; returns the medians and our peak memory."""
-    results = {"ours": [], "theirs": [], "memory": []}
+def measure(repeat, sides, prepare):
+    """Runs every side once to warm up, then repeat rounds of all sides in turn; returns each side's
+    seconds and peak memory per round."""
+    results = {side: {"seconds": [], "memory": []} for side in sides}
     for round_ in range(repeat + 1):
-        for side, command in (("ours", ours), ("theirs", theirs)):
+        for side, command in sides.items():
             prepare()
             os.sync()
             seconds, memory = command()
             if round_ > 0:
-                results[side].append(seconds)
-                if side == "ours":
-                    results["memory"].append(memory)
-    ours_median = statistics.median(results["ours"])
-    theirs_median = statistics.median(results["theirs"])
-    return {"name": name, "ours": ours_median, "theirs": theirs_median, "ratio": ours_median / theirs_median,
-            "memory": max(results["memory"])}
+                results[side]["seconds"].append(seconds)
+                results[side]["memory"].append(memory)
+    return results
+
+
+def row(name, results, ours, theirs, target=None):
+    """One line of the table: the two sides' medians, their ratio, the ratios' spread over the
+    rounds, our peak memory and the target."""
+    mine, others = results[ours]["seconds"], results[theirs]["seconds"]
+    rounds = [a / b for a, b in zip(mine, others)]
+    return {"name": name, "ours": statistics.median(mine), "theirs": statistics.median(others),
+            "ratio": statistics.median(mine) / statistics.median(others), "low": min(rounds), "high": max(rounds),
+            "memory": max(results[ours]["memory"]), "target": target}
 
 
 def block_sizes(archive):
@@ -86,11 +106,39 @@ def block_sizes(archive):
     return sorted(blocks.values(), reverse=True)
 
 
-def reference_payload(platform, scale=1, block=None):
-    command = [os.path.join(ROOT, "bench", "make-reference-payload.sh"), WORK, platform, os.path.join(ROOT, "build", platform), str(scale)]
-    if block:
-        command.append(block)
-    return subprocess.run(command, capture_output=True, text=True, check=True).stdout.strip()
+def pieces_per_block(archive):
+    """How many independently decodable pieces each block's LZMA2 stream has (dictionary resets,
+    read off the chunk headers), in the order of the packed streams."""
+    counts = []
+    with open(archive, "rb") as f:
+        data = f.read()
+    position = 32  # the packed streams follow the signature header, block after block
+    for _ in block_sizes(archive):
+        count = 0
+        while True:
+            control = data[position]
+            if control == 0:
+                position += 1
+                break
+            if control in (1, 2):
+                size = 3 + (data[position + 1] << 8 | data[position + 2]) + 1
+            else:
+                size = (6 if control >= 0xC0 else 5) + (data[position + 3] << 8 | data[position + 4]) + 1
+            count += control == 1 or control >= 0xE0
+            position += size
+        counts.append(count)
+    return counts
+
+
+def reference_payload(platform, *options):
+    command = [os.path.join(ROOT, "bench", "make-reference-payload.sh"), WORK, platform, os.path.join(ROOT, "build", platform)]
+    return subprocess.run(command + list(options), capture_output=True, text=True, check=True).stdout.strip()
+
+
+def payload_pair(platform, content):
+    """The reference payload of a content set ("bench" or "second"), in pieces and whole."""
+    options = ["--second"] if content == "second" else []
+    return reference_payload(platform, *options), reference_payload(platform, *(options + ["--whole"]))
 
 
 def build(tree, targets, payload):
@@ -112,50 +160,57 @@ def scratch_env(scratch):
     return env
 
 
-def copy_benchmarks(repeat, archive, unpacked, target, ours_extract, ours_deploy):
-    """Benchmarks 1 and 2, for either build."""
-    rows = [measure("1 extraction", repeat, lambda: ours_extract(archive, unpacked),
-                    lambda: run(["7zz", "x", "-y", "-bd", "-o" + unpacked, archive]), lambda: fresh(unpacked))]
+def sevenzip(archive, folder):
+    return run(["7zz", "x", "-y", "-bd", "-o" + folder, archive])
+
+
+def packing_row(pieces, whole):
+    ratio = os.path.getsize(pieces) / os.path.getsize(whole)
+    return {"name": "0 packed size (pieces / whole)", "ours": os.path.getsize(pieces) / MIB, "theirs": os.path.getsize(whole) / MIB,
+            "ratio": ratio, "low": ratio, "high": ratio, "memory": None, "target": 1.03, "unit": "MiB"}
+
+
+def extraction_rows(repeat, pieces, whole, unpacked, ours):
+    """Benchmark 1, for either build."""
+    results = measure(repeat, {"pieces": lambda: ours(pieces, unpacked), "whole": lambda: ours(whole, unpacked),
+                               "7zz whole": lambda: sevenzip(whole, unpacked), "7zz pieces": lambda: sevenzip(pieces, unpacked)},
+                      lambda: fresh(unpacked))
+    return [row("1 extraction vs 7zz x, whole", results, "pieces", "7zz whole", 0.60),
+            row("1 extraction vs 7zz x, pieces", results, "pieces", "7zz pieces", 1.00),
+            row("1 extraction, both whole", results, "whole", "7zz whole")]
+
+
+def deployment_row(repeat, archive, unpacked, target, ours):
+    """Benchmark 2, for either build."""
     fresh(unpacked)
-    run(["7zz", "x", "-y", "-bd", "-o" + unpacked, archive])
-    rows.append(measure("2 deployment", repeat, lambda: ours_deploy(unpacked, target),
-                        lambda: run(["cp", "-r", unpacked + "/.", target]), lambda: fresh(target)))
-    return rows
+    sevenzip(archive, unpacked)
+    results = measure(repeat, {"ours": lambda: ours(unpacked, target), "cp": lambda: run(["cp", "-r", unpacked + "/.", target])},
+                      lambda: fresh(target))
+    return row("2 deployment", results, "ours", "cp")
 
 
 def tools_end_to_end(archive, staged, target):
-    seconds, _ = run(["7zz", "x", "-y", "-bd", "-o" + fresh(staged), archive])
+    seconds, _ = sevenzip(archive, fresh(staged))
     more, _ = run(["cp", "-r", staged + "/.", fresh(target)])
     return seconds + more, 0
 
 
-def linux_benchmarks(repeat, skip_build):
-    bin_dir = os.path.join(ROOT, "build", "linux", "bin")
-    work = os.path.join(WORK, "linux")
-    archive = reference_payload("linux")
-    if not skip_build:
-        build("linux", ["installer_bench", "installer_reference", "firstpaint"], archive)
-    bench = os.path.join(bin_dir, "installer_bench")
-    rows = copy_benchmarks(repeat, archive, os.path.join(work, "unpacked"), os.path.join(work, "target"),
-                           lambda a, u: run([bench, "extract", a, u]), lambda u, t: run([bench, "deploy", u, t], reported=True))
+def scaling_rows(repeat, pieces, unpacked, bench):
+    """Benchmark 5: extraction pinned to 1 and 2 processors and free on all, ours and 7-Zip's."""
+    rows = []
+    cpus = os.cpu_count()
+    for label, pin in (("1 processor", ["taskset", "-c", "0"]), ("2 processors", ["taskset", "-c", "0,1"]),
+                       ("all %d processors" % cpus, [])):
+        if label.startswith("2") and cpus < 2:
+            continue
+        results = measure(repeat, {"ours": lambda: run(pin + [bench, "extract", pieces, unpacked]),
+                                   "7zz": lambda: run(pin + ["7zz", "x", "-y", "-bd", "-o" + unpacked, pieces])},
+                          lambda: fresh(unpacked))
+        rows.append(row("5 extraction, " + label, results, "ours", "7zz"))
+    return rows
 
-    # End to end: an unattended update in a scratch home and staging root, from a copy (an update
-    # deletes its own file); the product it starts is ended afterwards.
-    scratch = os.path.join(work, "scratch")
-    env = {}
-    updater = os.path.join(work, "installer_reference")
-    def prepare():
-        env.clear()
-        env.update(scratch_env(scratch))
-        shutil.copy2(os.path.join(bin_dir, "installer_reference"), updater)
-    def installer():
-        result = run([updater, "update"], env=env)
-        subprocess.run(["pkill", "-f", scratch + "/"], check=False)
-        return result
-    rows.append(measure("3 end to end", repeat, installer,
-                        lambda: tools_end_to_end(archive, os.path.join(scratch, "tmp", "unpacked"), os.path.join(scratch, "system", "opt")),
-                        prepare))
 
+def first_paint(repeat, bin_dir, scratch):
     startup = []
     for _ in range(repeat * 2 + 1):
         env = scratch_env(scratch)
@@ -164,16 +219,55 @@ def linux_benchmarks(repeat, skip_build):
         if out.returncode != 0:
             sys.exit("the welcome view was not painted within ten seconds")
         startup.append(float(out.stdout))
-    return rows, archive, statistics.median(startup[1:])
+    return startup[1:]
 
 
-def wine_benchmarks(repeat, skip_build):
+def linux_benchmarks(repeat, skip_build, contents):
+    bin_dir = os.path.join(ROOT, "build", "linux", "bin")
+    work = os.path.join(WORK, "linux")
+    bench = os.path.join(bin_dir, "installer_bench")
+    unpacked = os.path.join(work, "unpacked")
+    if not skip_build:
+        build("linux", ["installer_bench", "firstpaint", "installer"], "")
+    sections = []
+    for content in contents:
+        pieces, whole = payload_pair("linux", content)
+        if not skip_build:
+            build("linux", ["installer_reference"], pieces)
+        rows = [packing_row(pieces, whole)]
+        rows += extraction_rows(repeat, pieces, whole, unpacked, lambda a, u: run([bench, "extract", a, u]))
+        if content == "bench":
+            rows.append(deployment_row(repeat, pieces, unpacked, os.path.join(work, "target"),
+                                       lambda u, t: run([bench, "deploy", u, t], reported=True)))
+
+        # End to end: an unattended update in a scratch home and staging root, from a copy (an
+        # update deletes its own file); the product it starts is ended afterwards.
+        scratch = os.path.join(work, "scratch")
+        env = {}
+        updater = os.path.join(work, "installer_reference")
+        def prepare():
+            env.clear()
+            env.update(scratch_env(scratch))
+            shutil.copy2(os.path.join(bin_dir, "installer_reference"), updater)
+        def installer():
+            result = run([updater, "update"], env=env)
+            subprocess.run(["pkill", "-f", scratch + "/"], check=False)
+            return result
+        results = measure(repeat, {"ours": installer, "tools": lambda: tools_end_to_end(
+            whole, os.path.join(scratch, "tmp", "unpacked"), os.path.join(scratch, "system", "opt"))}, prepare)
+        rows.append(row("3 end to end", results, "ours", "tools", 0.65))
+        rows += scaling_rows(repeat, pieces, unpacked, bench)
+        sections.append((content, pieces, whole, rows))
+    startup = first_paint(repeat, bin_dir, os.path.join(work, "scratch"))
+    return sections, startup
+
+
+def wine_benchmarks(repeat, skip_build, contents):
     bin_dir = os.path.join(ROOT, "build", "windows", "bin")
     work = os.path.join(WORK, "windows")
     wine_dir = os.path.join(WORK, "wine")
-    archive = reference_payload("windows")
     if not skip_build:
-        build("windows", ["installer_bench", "installer_reference"], archive)
+        build("windows", ["installer_bench"], "")
     # The prefix that draws through X11: the installer opens its window also when unattended.
     wine = [os.path.join(ROOT, "scripts", "wine-run.sh"), "--dir", wine_dir, "--gui"]
     run(wine + [os.path.join(bin_dir, "args_probe.exe")], check=False)  # makes the prefix, starts the server
@@ -181,10 +275,7 @@ def wine_benchmarks(repeat, skip_build):
     def windows_path(path):
         return "Z:" + path.replace("/", "\\")
     bench = os.path.join(bin_dir, "installer_bench.exe")
-    rows = copy_benchmarks(repeat, archive, os.path.join(work, "unpacked"), os.path.join(work, "target"),
-                           lambda a, u: run(wine + [bench, "extract", windows_path(a), windows_path(u)]),
-                           lambda u, t: run(wine + [bench, "deploy", windows_path(u), windows_path(t)], reported=True))
-
+    unpacked = os.path.join(work, "unpacked")
     prefix = os.path.join(wine_dir, "prefix-gui")
     installed = os.path.join(prefix, "drive_c", "Program Files (x86)", "Brannock")
     updater = os.path.join(work, "installer_reference.exe")
@@ -194,12 +285,26 @@ def wine_benchmarks(repeat, skip_build):
         shutil.copy2(os.path.join(bin_dir, "installer_reference.exe"), updater)
     def installer():
         return run(wine + [updater, "update"])
-    rows.append(measure("3 end to end", repeat, installer,
-                        lambda: tools_end_to_end(archive, os.path.join(work, "staged"), os.path.join(work, "installed")), prepare))
-    prepare()
+
+    sections = []
+    for content in contents:
+        pieces, whole = payload_pair("windows", content)
+        if not skip_build:
+            build("windows", ["installer_reference"], pieces)
+        rows = [packing_row(pieces, whole)]
+        rows += extraction_rows(repeat, pieces, whole, unpacked,
+                                lambda a, u: run(wine + [bench, "extract", windows_path(a), windows_path(u)]))
+        if content == "bench":
+            rows.append(deployment_row(repeat, pieces, unpacked, os.path.join(work, "target"),
+                                       lambda u, t: run(wine + [bench, "deploy", windows_path(u), windows_path(t)], reported=True)))
+        results = measure(repeat, {"ours": installer, "tools": lambda: tools_end_to_end(
+            whole, os.path.join(work, "staged"), os.path.join(work, "installed"))}, prepare)
+        rows.append(row("3 end to end", results, "ours", "tools", 0.65))
+        prepare()
+        sections.append((content, pieces, whole, rows))
 
     trivial = statistics.median(run(wine + [os.path.join(bin_dir, "args_probe.exe")], check=False)[0] for _ in range(repeat))
-    return rows, archive, trivial
+    return sections, trivial
 
 
 def growth(repeat):
@@ -208,41 +313,44 @@ def growth(repeat):
     unpacked = os.path.join(WORK, "linux", "unpacked")
     rows = []
     for scale, block in ((1, None), (2, None), (4, None), (1, "64m"), (1, "16m")):
-        archive = reference_payload("linux", scale, block)
-        row = measure("%dx%s" % (scale, ", blocks of " + block[:-1] + " MiB" if block else ""), repeat,
-                      lambda: run([bench, "extract", archive, unpacked]),
-                      lambda: run(["7zz", "x", "-y", "-bd", "-o" + unpacked, archive]), lambda: fresh(unpacked))
-        row["packed"] = os.path.getsize(archive)
-        row["blocks"] = block_sizes(archive)
-        rows.append(row)
+        archive = reference_payload("linux", "--scale", str(scale), *(["--blocks", block] if block else []))
+        results = measure(repeat, {"ours": lambda: run([bench, "extract", archive, unpacked]),
+                                   "7zz": lambda: sevenzip(archive, unpacked)}, lambda: fresh(unpacked))
+        line = row("%dx%s" % (scale, ", blocks of " + block[:-1] + " MiB" if block else ""), results, "ours", "7zz")
+        line["packed"] = os.path.getsize(archive)
+        line["blocks"] = block_sizes(archive)
+        rows.append(line)
     return rows
 
 
-def describe(archive):
-    blocks = block_sizes(archive)
-    return "payload %.1f MiB packed, blocks %s MB unpacked" % (os.path.getsize(archive) / MIB, " + ".join("%.1f" % (b / 1e6) for b in blocks))
+def describe(content, pieces, whole):
+    blocks = block_sizes(pieces)
+    unpacked = sum(blocks)
+    return "%s payload: %.1f MiB packed in pieces (%.0f %%), blocks %s MB unpacked, %s pieces" % (
+        content, os.path.getsize(pieces) / MIB, 100.0 * os.path.getsize(pieces) / unpacked,
+        " + ".join("%.1f" % (b / 1e6) for b in blocks), " + ".join(str(n) for n in pieces_per_block(pieces)))
 
 
 def print_rows(rows):
-    print("%-34s %10s %10s %7s %12s" % ("benchmark", "installer", "reference", "ratio", "peak memory"))
-    for row in rows:
-        print("%-34s %9.3fs %9.3fs %7.2f %8.1f MiB" % (row["name"], row["ours"], row["theirs"], row["ratio"], row["memory"] / MIB))
+    print("%-34s %10s %10s %7s %12s %8s %12s" % ("benchmark", "installer", "reference", "ratio", "spread", "target", "peak memory"))
+    for line in rows:
+        unit = line.get("unit", "s")
+        target = "" if line["target"] is None else ("%.2f %s" % (line["target"], "met" if line["ratio"] <= line["target"] else "OVER"))
+        memory = "" if line["memory"] is None else "%8.1f MiB" % (line["memory"] / MIB)
+        print("%-34s %10s %10s %7.2f %12s %-9s %s" % (
+            line["name"], "%.3f %s" % (line["ours"], unit), "%.3f %s" % (line["theirs"], unit), line["ratio"],
+            "%.2f-%.2f" % (line["low"], line["high"]), target, memory))
 
 
-def print_build(title, rows, archive, last_line):
-    print("\n%s (%s)" % (title, describe(archive)))
-    print_rows(rows)
-    print_memory(rows, archive)
-    print(last_line)
+def print_section(title, sections):
+    for content, pieces, whole, rows in sections:
+        print("\n%s, %s" % (title, describe(content, pieces, whole)))
+        print_rows(rows)
+        budget = os.path.getsize(pieces) + block_sizes(pieces)[0] + 32 * MIB
+        peak = [line for line in rows if line["name"] == "3 end to end"][0]["memory"]
+        print("%-34s %.1f MiB of a budget of %.1f MiB: %s" % ("4 peak memory (end to end)", peak / MIB, budget / MIB,
+                                                              "met" if peak <= budget else "OVER"))
     sys.stdout.flush()
-
-
-def print_memory(rows, archive):
-    blocks = block_sizes(archive)
-    budget = os.path.getsize(archive) + blocks[0] + 32 * MIB
-    peak = rows[-1]["memory"]
-    print("%-34s %.1f MiB of a budget of %.1f MiB: %s" % ("4 peak memory (end to end)", peak / MIB, budget / MIB,
-                                                          "met" if peak <= budget else "over"))
 
 
 def main():
@@ -252,7 +360,9 @@ def main():
     parser.add_argument("--no-windows", action="store_true")
     parser.add_argument("--no-growth", action="store_true")
     parser.add_argument("--no-linux", action="store_true", help="only the Windows build")
+    parser.add_argument("--only-bench-payload", action="store_true", help="not the second payload")
     arguments = parser.parse_args()
+    contents = ["bench"] if arguments.only_bench_payload else ["bench", "second"]
     os.makedirs(WORK, exist_ok=True)
     # A private display with a window manager: without one, Wine waits two seconds for each
     # window it hides to be withdrawn.
@@ -264,22 +374,24 @@ def main():
     time.sleep(0.5)
     try:
         if not arguments.no_linux:
-            rows, archive, startup = linux_benchmarks(arguments.repeat, arguments.skip_build)
-            print_build("Linux build", rows, archive, "%-34s %.1f ms (target: under 150 ms)" % ("5 start-up to first paint", startup))
+            sections, startup = linux_benchmarks(arguments.repeat, arguments.skip_build, contents)
+            print_section("Linux build", sections)
+            print("\n%-34s %.1f ms (%.1f-%.1f; target: under 100 ms)" % ("6 start-up to first paint", statistics.median(startup),
+                                                                        min(startup), max(startup)))
 
         if not arguments.no_growth and not arguments.no_linux:
-            print("\n6 growth (Linux build, extraction)")
+            print("\n7 growth (Linux build, extraction, in pieces)")
             print("%-34s %10s %10s %7s %12s  %s" % ("payload", "installer", "7zz x", "ratio", "peak memory", "packed, blocks"))
-            for row in growth(arguments.repeat):
+            for line in growth(arguments.repeat):
                 print("%-34s %9.3fs %9.3fs %7.2f %8.1f MiB  %.1f MiB, %s MB" % (
-                    row["name"], row["ours"], row["theirs"], row["ratio"], row["memory"] / MIB, row["packed"] / MIB,
-                    " + ".join("%.1f" % (b / 1e6) for b in row["blocks"])))
+                    line["name"], line["ours"], line["theirs"], line["ratio"], line["memory"] / MIB, line["packed"] / MIB,
+                    " + ".join("%.1f" % (b / 1e6) for b in line["blocks"])))
             sys.stdout.flush()
 
         if not arguments.no_windows:
-            rows, archive, trivial = wine_benchmarks(arguments.repeat, arguments.skip_build)
-            print_build("Windows build under Wine, against the native tools", rows, archive,
-                        "%-34s %.3fs (included in every installer figure above)" % ("Wine's start-up of a trivial program", trivial))
+            sections, trivial = wine_benchmarks(arguments.repeat, arguments.skip_build, contents)
+            print_section("Windows build under Wine, against the native tools", sections)
+            print("%-34s %.3fs (included in every installer figure above)" % ("Wine's start-up of a trivial program", trivial))
     finally:
         manager.terminate()
         display.terminate()

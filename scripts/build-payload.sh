@@ -2,13 +2,26 @@
 # Packs a product folder into the installer's payload: a 7z archive, LZMA2 with a 16 MiB
 # dictionary, solid, with the x86 BCJ filter on executables (which puts them in a solid block of
 # their own). Entry names are relative to the folder, with "/" separators.
+# Each solid block's LZMA2 stream is cut into pieces of 16 MiB of input that the encoder starts
+# afresh (dictionary and state), so that the installer decodes a block's pieces on all cores at
+# once; the archive stays an ordinary one, which any 7z reader unpacks. The size is the trade
+# measured on the benchmark's payloads: larger pieces pack hardly smaller and leave a two-core
+# machine idle at a block's end, smaller ones would need a smaller dictionary. --whole packs each
+# block as one stream, which decodes on one core.
 # The same folder gives the same bytes on any machine: 7-Zip orders the entries by name itself;
 # the archive keeps no file times or attributes (the installer uses neither); every file's content
 # decides whether it is an executable for the filter (-myx=9: left to names and permission bits,
 # 7-Zip sometimes looked at a program without an extension and sometimes not); and it is encoded
-# with a fixed thread count (the LZMA2 encoder splits its stream by the count it is given).
-# Usage: build-payload.sh <product folder> <archive.7z>   (TW_PACK_PROGRESS=1 shows 7-Zip's progress)
+# with a fixed thread count (a whole stream is split by the count the encoder is given).
+# Usage: build-payload.sh [--whole | --piece SIZE] <product folder> <archive.7z>
+#   SIZE as 7-Zip takes it (16m, 1m, ...); TW_PACK_PROGRESS=1 shows 7-Zip's progress.
 set -euo pipefail
+method=LZMA2:d=16m:c=16m
+case ${1:-} in
+  --whole) method=LZMA2:d=16m; shift ;;
+  --piece) method=LZMA2:d=16m:c=$2; shift 2 ;;
+esac
+[ $# -eq 2 ] || { echo "usage: $0 [--whole | --piece SIZE] <product folder> <archive.7z>" >&2; exit 2; }
 folder=$1
 archive=$(realpath -m "$2")
 mkdir -p "$(dirname "$archive")"
@@ -16,5 +29,5 @@ rm -f "$archive"
 cd "$folder"
 progress=(-bd -bsp0)
 [ "${TW_PACK_PROGRESS:-0}" = 1 ] && progress=(-bsp1)
-7zz a -t7z -m0=LZMA2 -md=16m -ms=on -mf=on -mtm=off -mtc=off -mta=off -mtr=off -myx=9 -mmt=2 \
+7zz a -t7z -m0="$method" -ms=on -mf=on -mtm=off -mtc=off -mta=off -mtr=off -myx=9 -mmt=2 \
   "${progress[@]}" -bso0 "$archive" .

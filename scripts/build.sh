@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds the build trees under build/: linux (native), windows (mingw-w64 cross
 # build), tsan (the tests of the program's threads under ThreadSanitizer: the foundation library's,
-# the extraction's decoder thread, the install jobs on the worker, the controller and its window)
+# the extraction's decoder threads, the install jobs on the worker, the controller and its window)
 # and fuzz (the extraction fuzz target, built with clang; only on request).
 # Usage: build.sh [linux] [windows] [tsan] [fuzz]   (default: the first three)
 set -euo pipefail
@@ -11,7 +11,7 @@ trees=("$@")
 jobs=$(nproc)
 
 # The ThreadSanitizer tree's test programs (scripts/test.sh runs them).
-tsan_targets="twthread_test twmessageloop_test twlock_test twlog_test extraction_test installer_test messagethread_test maincontentcomponent_test"
+tsan_targets="twthread_test twmessageloop_test twlock_test twlog_test extraction_test solidblockdecoder_test installer_test messagethread_test maincontentcomponent_test"
 
 # configure <tree> [--target "<name>..."] [cmake options]
 configure() {

@@ -12,7 +12,7 @@ class SolidBlockDecoder;
 struct MemorySeekInStream;
 
 // Walks the entries of an opened archive in order and hands each to the outputer. A solid block
-// the pipelined decoder takes is decoded on a second thread while its entries are written here;
+// the pipelined decoder takes is decoded on threads of its own while its entries are written here;
 // any other block is decoded whole by the SDK first. Either way each block is decoded once, and
 // the reports and failures are those of decoding every block whole before writing its first
 // entry: the reports of a pipelined block's entries wait until the whole block has proved sound,

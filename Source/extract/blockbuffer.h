@@ -4,8 +4,7 @@
 #include <cstdint>
 
 // The memory a whole solid block is decoded into: one region straight from the system, kept for
-// the next block if that fits. (Huge pages for it were measured: no faster on the machines at hand,
-// and less steady.)
+// the next block if that fits.
 class BlockBuffer
 {
 public:

@@ -11,3 +11,8 @@ void freeMemoryRegion (void* region, size_t)
 {
     VirtualFree (region, 0, MEM_RELEASE);
 }
+
+void adviseHugePages (void*, size_t)
+{
+    // Large pages on Windows need a privilege installers do not hold, and must be locked in memory.
+}

@@ -1,6 +1,7 @@
 #include "resources.h"
 
 #include "embeddedresources.h"
+#include "memoryregion.h"
 
 #include <cstdint>
 #include <cstring>
@@ -36,6 +37,7 @@ std::optional<ResourceData> loadResource (const wchar_t* type, int id)
         data.bytes.reset (new (std::nothrow) uint8_t[data.size > 0 ? data.size : 1]);
         if (! data.bytes)
             return std::nullopt; // no memory for the copy: as if the resource were missing
+        adviseHugePages (data.bytes.get(), data.size); // the payload's copy: tens of megabytes
         std::memcpy (data.bytes.get(), resource.begin, data.size);
         releaseResidentPages (resource.begin, data.size);
         return data;

@@ -11,5 +11,9 @@ bool isSixtyFourBitWindows();
 // The installed physical memory in bytes; 0 if unknown.
 uint64_t physicalMemorySize();
 
+// The processors this process may run on (its affinity, which `taskset` or a job object may
+// narrow); at least 1.
+unsigned processorCount();
+
 // Milliseconds since the system started, as a signed 32-bit number (GetTickCount).
 int32_t tickCount();

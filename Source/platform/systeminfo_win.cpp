@@ -23,6 +23,23 @@ uint64_t physicalMemorySize()
     return GlobalMemoryStatusEx (&status) ? status.ullTotalPhys : 0;
 }
 
+unsigned processorCount()
+{
+    // The process's own affinity mask covers its processor group, which is where its threads run.
+    DWORD_PTR process = 0;
+    DWORD_PTR system = 0;
+    if (GetProcessAffinityMask (GetCurrentProcess(), &process, &system) && process != 0)
+    {
+        unsigned count = 0;
+        for (; process != 0; process &= process - 1)
+            ++count;
+        return count;
+    }
+    SYSTEM_INFO info {};
+    GetSystemInfo (&info);
+    return info.dwNumberOfProcessors > 0 ? info.dwNumberOfProcessors : 1;
+}
+
 int32_t tickCount()
 {
     return static_cast<int32_t> (GetTickCount());

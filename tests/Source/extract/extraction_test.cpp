@@ -117,6 +117,28 @@ TEST (Extraction, CodeBlockDecodedWhileWrittenEqualsItsSource)
     }
 }
 
+TEST (Extraction, BlocksInIndependentPiecesGiveTheBytesAndReportsOfOneStream)
+{
+    // pieces.7z has a piece boundary exactly at the end of a file and others inside the next;
+    // code-pieces.7z runs the x86 filter over pieces decoded on several threads.
+    const struct { const wchar_t* archive; const wchar_t* folder; uint32_t entries; } cases[] = {
+        { L"pieces.7z", L"pieces", 3 },
+        { L"code-pieces.7z", L"code", 2 },
+    };
+    for (const auto& c : cases)
+        for (const bool outside : { false, true })
+        {
+            TempDir target;
+            RecordingOutputer outputer (target.path());
+            outputer.allOutside = outside;
+            ASSERT_TRUE (extractFixture (c.archive, outputer)) << toUtf8 (c.archive) << outside;
+            EXPECT_TRUE (filesBelow (target.path()) == filesBelow (fixture (c.folder))) << toUtf8 (c.archive) << outside;
+            ASSERT_EQ (outputer.reports.size(), c.entries) << toUtf8 (c.archive);
+            for (uint32_t i = 0; i < c.entries; ++i)
+                EXPECT_EQ (outputer.reports[i], std::make_pair (i, c.entries));
+        }
+}
+
 TEST (Extraction, BlocksOfOtherMethodsAreDecodedWhole)
 {
     TempDir target;
@@ -128,18 +150,20 @@ TEST (Extraction, BlocksOfOtherMethodsAreDecodedWhole)
 
 TEST (Extraction, DamageLateInABlockFailsWithoutReportingItsEntries)
 {
-    // The damage shows only after the block's first entry has been written: no entry of the
-    // block counts as handled, and none bound outside the folder is written at all.
-    for (const bool outside : { false, true })
-    {
-        TempDir target;
-        RecordingOutputer outputer (target.path());
-        outputer.allOutside = outside;
-        EXPECT_FALSE (extractFixture (L"code-late-damage.7z", outputer)) << outside;
-        EXPECT_TRUE (outputer.reports.empty()) << outside;
-        if (outside)
-            EXPECT_TRUE (filesBelow (target.path()).empty());
-    }
+    // The damage shows only after the block's first entry has been written (in one stream, or in
+    // the last of its pieces while the first are decoded and written): no entry of the block counts
+    // as handled, and none bound outside the folder is written at all.
+    for (const wchar_t* archive : { L"code-late-damage.7z", L"pieces-late-damage.7z" })
+        for (const bool outside : { false, true })
+        {
+            TempDir target;
+            RecordingOutputer outputer (target.path());
+            outputer.allOutside = outside;
+            EXPECT_FALSE (extractFixture (archive, outputer)) << toUtf8 (archive) << outside;
+            EXPECT_TRUE (outputer.reports.empty()) << toUtf8 (archive) << outside;
+            if (outside)
+                EXPECT_TRUE (filesBelow (target.path()).empty()) << toUtf8 (archive);
+        }
 }
 
 TEST (Extraction, AnArchiveWithoutEntriesSucceedsWithoutReports)
@@ -328,7 +352,8 @@ TEST (Extraction, MemoryStreamRefusesToReadPastItsEnd)
 }
 
 // The fuzz target's corpus (archives of every method the packer offers: LZMA2 with and without
-// the x86 filters, BCJ2, Delta, LZMA, Copy, unsolid, empty) extracts in this build too; its
+// the x86 filters, in one stream and in independent pieces, BCJ2, Delta, LZMA, Copy, unsolid,
+// empty) extracts in this build too; its
 // kept findings fail or succeed without crashing and write nothing beside the target.
 TEST (Extraction, FuzzCorpusExtractsAndFindingsStayInside)
 {
