@@ -50,7 +50,7 @@ run_ctest() {
 
 run_ctest linux -j2
 # The program's threads under ThreadSanitizer: the foundation library's threads and logger, the
-# extraction's decoder thread, the install jobs on the worker, the controller and its window.
+# extraction's decoder threads, the install jobs on the worker, the controller and its window.
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
   run_ctest tsan -j2 -R '^(tw(thread|messageloop|lock|log)_test|extraction_test|solidblockdecoder_test|installer_test|messagethread_test|maincontentcomponent_test)$'
 run_ctest windows -j2
