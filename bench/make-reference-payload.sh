@@ -42,8 +42,9 @@ mkdir -p "$pool"
 # Sources, all from named Debian packages so that the same package versions give the same bytes:
 # Wine's x86-64 DLLs (libwine), LLVM's code (libllvm14), ICU's data (libicu72), icons
 # (adwaita-icon-theme), message catalogues (coreutils) and Python's library (libpython3.11-stdlib);
-# for the second set GCC's compilers for Windows and Linux (gcc-mingw-w64-x86-64-posix, g++-12).
-sources=(libwine libllvm14 libicu72 adwaita-icon-theme coreutils libpython3.11-stdlib gcc-mingw-w64-x86-64-posix g++-12)
+# for the second set GCC's compilers for Windows and Linux (gcc-mingw-w64-x86-64-posix, g++-12) and
+# Clang's library (libclang-cpp14).
+sources=(libwine libllvm14 libicu72 adwaita-icon-theme coreutils libpython3.11-stdlib gcc-mingw-w64-x86-64-posix g++-12 libclang-cpp14)
 if ! dpkg -s "${sources[@]}" >/dev/null 2>&1; then
   apt-get install -y --no-install-recommends "${sources[@]}" >/dev/null
 fi
@@ -89,8 +90,18 @@ mapfile -t code < "$pool/code.list"
 mapfile -t small < <(find "$pool/pe" -name '*.dll' -size -24k | LC_ALL=C sort)
 make_pool llvm files_of libllvm14 '/libLLVM-14\.so\.1$'
 make_pool icu files_of libicu72 '/libicudata\.so'
-make_pool gcc files_of gcc-mingw-w64-x86-64-posix '/(cc1|lto1)$'
-make_pool gcc2 files_of g++-12 '/(cc1plus|lto1)$'
+# GCC's code packs to about a quarter; already compressed stretches among it (PNG icons, and 8 MiB
+# of gzip's output, as programs embed such resources) bring the second set to about 30 %.
+second_code() { files_of gcc-mingw-w64-x86-64-posix '/(cc1|lto1)$'; files_of adwaita-icon-theme '\.png$'; }
+make_pool gcc-icons second_code
+if [ ! -s "$pool/gcc-packed" ]; then
+  gzip -n -9 < "$(files_of libclang-cpp14 '/libclang-cpp\.so\.14$')" > "$pool/gcc-packed.gz"
+  truncate -s 8M "$pool/gcc-packed.gz"
+  cat "$pool/gcc-icons" "$pool/gcc-packed.gz" > "$pool/gcc-packed.tmp"
+  rm "$pool/gcc-packed.gz"
+  mv "$pool/gcc-packed.tmp" "$pool/gcc-packed"
+fi
+make_pool gcc2 files_of g++-12 '/cc1plus$'
 make_pool images files_of adwaita-icon-theme '\.png$'
 make_pool catalogues files_of coreutils '\.mo$'
 make_pool text files_of libpython3.11-stdlib '\.py$' 4096
@@ -119,7 +130,7 @@ mixed() {
 
 # The code the libraries are filled up with, and what stands for the ICU data.
 code_pool=llvm data_pool=icu
-[ -n "$second" ] && code_pool=gcc data_pool=gcc2
+[ -n "$second" ] && code_pool=gcc-packed data_pool=gcc2
 name=$platform${second:+-second}-x$scale${blocks:+-$blocks}${whole:+-whole}
 stage=$work/stage-$name
 archive=$work/reference-$name.7z

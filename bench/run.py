@@ -90,8 +90,8 @@ def row(name, results, ours, theirs, target=None):
             "memory": max(results[ours]["memory"]), "target": target}
 
 
-def block_sizes(archive):
-    """Unpacked sizes of the archive's solid blocks, largest first."""
+def block_sizes(archive, in_order=False):
+    """Unpacked sizes of the archive's solid blocks, largest first (or in the archive's order)."""
     listing = subprocess.run(["7zz", "l", "-slt", archive], capture_output=True, text=True, check=True).stdout
     blocks, size, block = {}, None, None
     for line in listing.splitlines() + [""]:
@@ -103,6 +103,8 @@ def block_sizes(archive):
             if block is not None:
                 blocks[block] = blocks.get(block, 0) + size
             size, block = None, None
+    if in_order:
+        return [blocks[index] for index in sorted(blocks)]
     return sorted(blocks.values(), reverse=True)
 
 
@@ -113,7 +115,7 @@ def pieces_per_block(archive):
     with open(archive, "rb") as f:
         data = f.read()
     position = 32  # the packed streams follow the signature header, block after block
-    for _ in block_sizes(archive):
+    for _ in block_sizes(archive, in_order=True):
         count = 0
         while True:
             control = data[position]
@@ -324,10 +326,9 @@ def growth(repeat):
 
 
 def describe(content, pieces, whole):
-    blocks = block_sizes(pieces)
-    unpacked = sum(blocks)
-    return "%s payload: %.1f MiB packed in pieces (%.0f %%), blocks %s MB unpacked, %s pieces" % (
-        content, os.path.getsize(pieces) / MIB, 100.0 * os.path.getsize(pieces) / unpacked,
+    blocks = block_sizes(pieces, in_order=True)
+    return "%s payload: %.1f MiB packed in pieces (%.1f %% of %.1f MiB), blocks of %s MB in %s pieces" % (
+        content, os.path.getsize(pieces) / MIB, 100.0 * os.path.getsize(pieces) / sum(blocks), sum(blocks) / MIB,
         " + ".join("%.1f" % (b / 1e6) for b in blocks), " + ".join(str(n) for n in pieces_per_block(pieces)))
 
 
