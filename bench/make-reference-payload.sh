@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds, deterministically, a reference payload shaped like the real product's: 62 files and 3
 # folders under the real names, about 183 MiB unpacked, packed by scripts/build-payload.sh into two
-# solid blocks (the executables, with the x86 BCJ filter, about 171 MB; the data files about
-# 21 MB), about 65 MiB packed. Contents compress like the real files: the libraries are x86-64 PE
+# solid blocks (what 7-Zip takes for executables, with the x86 BCJ filter, about 182 MB; the other
+# data files about 10 MB), about 40 MiB packed (the second set about 56 MiB). Contents compress like the real files: the libraries are x86-64 PE
 # code (Wine's stripped DLLs from Debian), the data files ICU data, shared-object data, PNG images,
 # message catalogues and text. The product, uninstaller and browser programs are the sample
 # product's own, so an installed reference payload runs.
