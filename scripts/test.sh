@@ -25,8 +25,10 @@ run_ctest() {
   local last=$root/build/$tree/Testing/Temporary/LastTest.log
   echo "== testing $tree ($SECONDS s)"
   rm -f "$last"
-  # A run that matches no test is an error, not a pass.
-  (cd "$root/build/$tree" && ctest --no-tests=error --output-on-failure "$@") 2>&1 | tee "$log" | grep -E '^ *[0-9]+/[0-9]+ Test|tests passed|No tests were found|FAILED|Failure'
+  # A run that matches no test is an error, not a pass. A failed test's output is in the log; its
+  # steps and failure lines are shown too, since the log does not outlive a CI run.
+  (cd "$root/build/$tree" && ctest --no-tests=error --output-on-failure "$@") 2>&1 | tee "$log" \
+    | grep -E '^ *[0-9]+/[0-9]+ Test|tests passed|No tests were found|FAILED|Failure|^FAIL: |^== '
   [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
   local cases skipped
   cases=$(grep -h -E '^\[==========\] [0-9]+ tests? from .* ran' "$last" 2>/dev/null | awk '{s += $2} END {print s + 0}')

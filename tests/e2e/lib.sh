@@ -7,7 +7,7 @@
 E2E_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
 e2e_fail() { echo "FAIL: $*" >&2; exit 1; }
-e2e_step() { echo "== $*"; }
+e2e_step() { echo "== $* ($SECONDS s)"; }
 
 # Starts Xvfb and openbox on a free display; both end with the script. A display another script
 # took at the same moment makes this Xvfb end at once: the next number is tried. The display
@@ -170,6 +170,9 @@ e2e_references() {
     for _ in $(seq 60); do
       sleep 0.3
       e2e_geometry "$(e2e_window)" || continue
+      # Only the window's own sizes: under Wine on a loaded machine the window was once shown for
+      # a second at the size it had while its content was fitted in, before its final size.
+      case ${WIDTH}x$HEIGHT in 550x410|550x468) ;; *) continue ;; esac
       e2e_mouse_rest
       e2e_screen
       # The same size as the last shot too: a window growing into its state is not still.
