@@ -372,6 +372,12 @@ def main():
     os.environ["DISPLAY"] = ":77"
     time.sleep(1)
     manager = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # The settings a desktop publishes (its theme and scale): without them the framework asks
+    # gsettings in child processes before the first frame, which no desktop session makes it do.
+    settings = os.path.join(WORK, "xsettingsd.conf")
+    with open(settings, "w") as out:
+        out.write('Net/ThemeName "Adwaita"\nGdk/WindowScalingFactor 1\nXft/DPI 98304\n')
+    xsettings = subprocess.Popen(["xsettingsd", "-c", settings], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     time.sleep(0.5)
     try:
         if not arguments.no_linux:
@@ -394,6 +400,7 @@ def main():
             print_section("Windows build under Wine, against the native tools", sections)
             print("%-34s %.3fs (included in every installer figure above)" % ("Wine's start-up of a trivial program", trivial))
     finally:
+        xsettings.terminate()
         manager.terminate()
         display.terminate()
 

@@ -22,7 +22,7 @@ packages=(
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxrender-dev
   # tests
   googletest libgtest-dev libsqlite3-dev sqlite3
-  wine wine64 xvfb xauth openbox xdotool imagemagick x11-utils
+  wine wine64 xvfb xauth openbox xsettingsd xdotool imagemagick x11-utils
   fonts-wqy-microhei fontconfig
   # payload packing and the extraction speed reference; the artwork script
   7zip python3 python3-pil fonts-dejavu-core
