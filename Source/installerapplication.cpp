@@ -4,7 +4,10 @@
 #include "installer.h"
 #include "messagethread.h"
 #include "productfacts.h"
+#include "twlog.h"
 #include "twnamedmutex.h"
+
+#include <cstdio>
 
 installerApplication::installerApplication() = default;
 
@@ -15,6 +18,17 @@ installerApplication::~installerApplication()
 
 void installerApplication::initialise (const juce::String&)
 {
+    // Every run shows the window, an update its progress. Without a display to show it on (a
+    // Linux session with none, a service) there is nothing to do: fail before touching anything.
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    {
+        TWLOG (product::kLogModule) << L"no display to show the window on";
+        std::fputs ("installer: no display to show the window on\n", stderr);
+        setApplicationReturnValue (1);
+        runOnMessageThread ([] { juce::JUCEApplicationBase::quit(); });
+        return;
+    }
+
     controller_ = std::make_unique<InstallerApp>();
 
     TwNamedMutex::Status status = TwNamedMutex::Status::Failed;

@@ -40,6 +40,16 @@ no_planted_dll_loaded() {
   ! ls "$work"/*.loaded >/dev/null 2>&1 || e2e_fail "a DLL planted beside the installer was loaded: $(ls "$work"/*.loaded)"
 }
 
+if ! e2e_on_wine; then
+  e2e_step "an update with no display to show its window on fails at once and changes nothing"
+  out=$(env -u DISPLAY "${as_user[@]}" "$(e2e_user_copy "$build/bin/installer" -nodisplay)" update 2>&1)
+  code=$?
+  [ "$code" -eq 1 ] || e2e_fail "the run with no display ended with $code: $out"
+  grep -q 'no display to show the window on' <<<"$out" || e2e_fail "the run with no display did not say why: $out"
+  [ ! -e "$installed" ] && [ ! -e "$machine_db" ] && [ "$(e2e_count_entries "$extraction_parent")" -eq 0 ] \
+    || e2e_fail "the run with no display installed, recorded or extracted something"
+fi
+
 e2e_step "interactive install"
 e2e_install_interactively "$build/bin/installer$exe" "$installed/tarnwick" "the product"
 e2e_wait 30 test -f "$installed/1.7.4/swiftshader/libGLESv2.dll" || e2e_fail "the version folder is incomplete"
