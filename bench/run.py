@@ -318,7 +318,7 @@ def growth(repeat):
         archive = reference_payload("linux", "--scale", str(scale), *(["--blocks", block] if block else []))
         results = measure(repeat, {"ours": lambda: run([bench, "extract", archive, unpacked]),
                                    "7zz": lambda: sevenzip(archive, unpacked)}, lambda: fresh(unpacked))
-        line = row("%dx%s" % (scale, ", blocks of " + block[:-1] + " MiB" if block else ""), results, "ours", "7zz")
+        line = row("%dx%s" % (scale, ", blocks of " + block[:-1] + " MiB, whole" if block else ""), results, "ours", "7zz")
         line["packed"] = os.path.getsize(archive)
         line["blocks"] = block_sizes(archive)
         rows.append(line)
