@@ -2,10 +2,11 @@
 # Builds, deterministically, a reference payload shaped like the real product's: 62 files and 3
 # folders under the real names, about 183 MiB unpacked, packed by scripts/build-payload.sh into two
 # solid blocks (what 7-Zip takes for executables, with the x86 BCJ filter, about 182 MB; the other
-# data files about 10 MB), about 40 MiB packed (the second set about 56 MiB). Contents compress like the real files: the libraries are x86-64 PE
-# code (Wine's stripped DLLs from Debian), the data files ICU data, shared-object data, PNG images,
-# message catalogues and text. The product, uninstaller and browser programs are the sample
-# product's own, so an installed reference payload runs.
+# data files about 10 MB), about 40 MiB packed (the second set about 56 MiB). Contents compress
+# like the real files: the libraries are x86-64 PE code (Wine's stripped DLLs from Debian), the
+# data files ICU data, shared-object data, PNG images, message catalogues and text. The product,
+# uninstaller and browser programs are the sample product's own, so an installed reference
+# payload runs.
 # Usage: make-reference-payload.sh <work folder> <linux|windows> <build tree> [options]
 #   --second       the second content set: the same files and sizes, with code and data that
 #                  repeat themselves less (GCC's compilers instead of LLVM's code and ICU's data),
