@@ -101,26 +101,27 @@ void InstallerApp::start()
     readRegisteredState();
     resolveInstallPath();
     recoverEarlierRuns();
+
+    // An update whose product has stopped starts unpacking before the window is built: building
+    // and showing it takes a processor the first solid block leaves idle. The job's reports wait
+    // for the message thread, which takes them once the window stands.
+    const bool updating = mode_ == InstallMode::Update && tryStopProductSilently();
+    if (updating)
+        startUpdateInstall();
+
     window_ = std::make_unique<MainWindowHolder>();
     stage_ = InstallStage::Ready;
     window_->showAndActivate();
 
-    if (mode_ == InstallMode::Interactive)
+    if (! updating)
     {
         window_->getContent()->showWelcomeView();
         return;
     }
-
-    if (tryStopProductSilently())
-    {
-        setCloseButtonEnabled (false);
-        window_->getContent()->showInstallingView();
-        startUpdateInstall();
-    }
-    else
-    {
-        window_->getContent()->showWelcomeView();
-    }
+    setCloseButtonEnabled (false);
+    window_->getContent()->showInstallingView();
+    if (installing_)
+        setInstalling (true); // now with the window the session's end is asked to wait by
 }
 
 void InstallerApp::readRegisteredState()

@@ -11,6 +11,10 @@ namespace
 {
 constexpr UInt32 kNoBlock = static_cast<UInt32> (-1);
 
+// A block up to this size is decoded as one piece, on one processor: the next block is started
+// beside it. The budget's slack covers its buffer beside the largest block's.
+constexpr UInt64 kSmallBlock = 16 << 20;
+
 std::wstring nameToWide (const std::vector<UInt16>& name)
 {
     // UTF-16 code units as stored; pairs are joined where wide characters are 32-bit.
@@ -39,7 +43,9 @@ ArchiveWalk::ArchiveWalk (CSzArEx& db, MemorySeekInStream& stream, ILookInStream
 
 ArchiveWalk::~ArchiveWalk()
 {
+    // The decoders go before the buffers they write into.
     pipelined_.reset();
+    ahead_.reset();
     _dropCachedBlock();
 }
 
@@ -137,21 +143,46 @@ bool ArchiveWalk::_startBlock (UInt32 folder)
 {
     if (pipelined_ && ! _endBlock())
         return false;
-    if (! SolidBlockDecoder::supports (db_, folder, stream_.size))
+    if (ahead_ && aheadFolder_ == folder)
     {
-        buffer_.release();
-        return true; // the SDK decodes it in SzArEx_Extract
+        pipelined_ = std::move (ahead_);
+        buffer_.swap (aheadBuffer_);
+        aheadBuffer_.release(); // the small block's, done with
     }
-    const UInt64 size = SzAr_GetFolderUnpackSize (&db_.db, folder);
-    if (! buffer_.reserve (static_cast<size_t> (size)))
-        return false;
+    else
+    {
+        ahead_.reset();
+        aheadBuffer_.release();
+        if (! SolidBlockDecoder::supports (db_, folder, stream_.size))
+        {
+            buffer_.release();
+            return true; // the SDK decodes it in SzArEx_Extract
+        }
+        const UInt64 size = SzAr_GetFolderUnpackSize (&db_.db, folder);
+        if (! buffer_.reserve (static_cast<size_t> (size)))
+            return false;
+        pipelined_ = std::make_unique<SolidBlockDecoder> (db_, folder, stream_.data, buffer_.data());
+    }
     _dropCachedBlock(); // of no further use
-
-    pipelined_ = std::make_unique<SolidBlockDecoder> (db_, folder, stream_.data, buffer_.data());
     pipelinedFolder_ = folder;
     verified_ = false;
     proven_ = false;
+    _readAhead (folder);
     return true;
+}
+
+// While a small block decodes on one processor, the next one starts on the others. Without the
+// memory for it the walk goes on as it would have: the next block is tried again when reached.
+void ArchiveWalk::_readAhead (UInt32 folder)
+{
+    const UInt32 next = folder + 1;
+    if (SzAr_GetFolderUnpackSize (&db_.db, folder) > kSmallBlock || next >= db_.db.NumFolders
+        || ! SolidBlockDecoder::supports (db_, next, stream_.size))
+        return;
+    if (! aheadBuffer_.reserve (static_cast<size_t> (SzAr_GetFolderUnpackSize (&db_.db, next))))
+        return;
+    ahead_ = std::make_unique<SolidBlockDecoder> (db_, next, stream_.data, aheadBuffer_.data());
+    aheadFolder_ = next;
 }
 
 // Waits for the rest of the running block; its held-back reports follow if it is sound.

@@ -17,6 +17,8 @@ struct MemorySeekInStream;
 // the reports and failures are those of decoding every block whole before writing its first
 // entry: the reports of a pipelined block's entries wait until the whole block has proved sound,
 // and nothing bound outside the outputer's folder is written before its block has.
+// A small pipelined block (one that leaves processors idle) has the next block decoded beside it,
+// into a buffer of its own; the extra memory is at most the small block.
 class ArchiveWalk
 {
 public:
@@ -36,6 +38,7 @@ private:
     bool _decodedEntry (UInt32 index, const std::wstring& name);
     bool _pipelinedEntry (UInt32 index, UInt32 folder, const std::wstring& name, bool outside);
     bool _startBlock (UInt32 folder);
+    void _readAhead (UInt32 folder);
     bool _settle();
     bool _proveBlockSound();
     bool _endBlock();
@@ -59,6 +62,11 @@ private:
     BlockBuffer buffer_;
     std::unique_ptr<SolidBlockDecoder> pipelined_;
     UInt32 pipelinedFolder_ = static_cast<UInt32> (-1);
+    // The block after a small one, decoding already; nothing of it is written or reported before
+    // the walk reaches it.
+    BlockBuffer aheadBuffer_;
+    std::unique_ptr<SolidBlockDecoder> ahead_;
+    UInt32 aheadFolder_ = static_cast<UInt32> (-1);
     bool verified_ = true; // the running block decoded whole and passed its own checksum
     bool proven_ = true;   // ... and every file of it passed its own
     UInt32 handled_ = 0;

@@ -2,6 +2,8 @@
 
 #include "memoryregion.h"
 
+#include <utility>
+
 bool BlockBuffer::reserve (size_t size)
 {
     if (data_ != nullptr && capacity_ >= size)
@@ -22,4 +24,10 @@ void BlockBuffer::release()
         freeMemoryRegion (data_, capacity_);
     data_ = nullptr;
     capacity_ = 0;
+}
+
+void BlockBuffer::swap (BlockBuffer& other) noexcept
+{
+    std::swap (data_, other.data_);
+    std::swap (capacity_, other.capacity_);
 }

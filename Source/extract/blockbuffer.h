@@ -17,6 +17,7 @@ public:
     // Room for at least size bytes (the content is not kept); false if the memory is not there.
     bool reserve (size_t size);
     void release();
+    void swap (BlockBuffer& other) noexcept;
 
     uint8_t* data() const { return data_; }
 

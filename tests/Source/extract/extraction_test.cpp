@@ -166,6 +166,26 @@ TEST (Extraction, DamageLateInABlockFailsWithoutReportingItsEntries)
         }
 }
 
+TEST (Extraction, ABlockDecodedAheadCountsOnlyOnceReachedAndItsDamageFailsItAlone)
+{
+    // tree.7z's first block is small, so its second (the program) is decoded beside it. Damaged,
+    // the second fails the extraction when the walk reaches it: the first block's entries are
+    // written and reported, the program is never reported, and held back it is never written.
+    for (const bool outside : { false, true })
+    {
+        TempDir target;
+        RecordingOutputer outputer (target.path());
+        outputer.allOutside = outside;
+        EXPECT_FALSE (extractFixture (L"tree-last-block-damage.7z", outputer)) << outside;
+        ASSERT_EQ (outputer.reports.size(), 11u) << outside; // 5 folders, the empty file, 5 files
+        EXPECT_EQ (outputer.reports.back(), std::make_pair (10u, 12u));
+        EXPECT_EQ (testsupport::readFile (target / withNativeSeparators (L"1.7.4/random.bin")),
+                   testsupport::readFile (join (fixture (L"tree"), withNativeSeparators (L"1.7.4/random.bin"))));
+        if (outside)
+            EXPECT_FALSE (pathExists (join (target.path(), L"tarnwick.exe")));
+    }
+}
+
 TEST (Extraction, AnArchiveWithoutEntriesSucceedsWithoutReports)
 {
     TempDir target;
