@@ -155,39 +155,56 @@ e2e_pixels() { /usr/bin/python3 "$E2E_ROOT/tests/e2e/pixels.py" "$@"; }
 # 1-pixel frame, a 52-pixel title bar) in references/<state>.png of the artefacts, taken once two
 # screenshots in a row agree, the mouse on a bare spot.
 e2e_references() {
-  local state harness reference=$E2E_ARTIFACTS/references X Y WIDTH HEIGHT
+  local state attempt
   for state in "$@"; do
-    if e2e_on_wine; then
-      e2e_run_wine "$build/bin/window_harness.exe" "$state" >>"$E2E_LOG" 2>&1 &
-    else
-      mkdir -p "$reference/home"
-      env HOME="$reference/home" XDG_DATA_HOME="$reference/home" XDG_CONFIG_HOME="$reference/home" \
-          "$build/bin/window_harness" "$state" >>"$E2E_LOG" 2>&1 &
-    fi
-    harness=$!
-    e2e_wait "$E2E_WINDOW_WAIT" e2e_has_window || e2e_fail "the window harness shows no window for $state"
-    rm -f "$reference/$state.png"
-    for _ in $(seq 60); do
-      sleep 0.3
-      e2e_geometry "$(e2e_window)" || continue
-      # Only the window's own sizes: under Wine on a loaded machine the window was once shown for
-      # a second at the size it had while its content was fitted in, before its final size.
-      case ${WIDTH}x$HEIGHT in 550x410|550x468) ;; *) continue ;; esac
-      e2e_mouse_rest
-      e2e_screen
-      # The same size as the last shot too: a window growing into its state is not still.
-      if [ -f "$reference/$state.png" ] \
-         && [ "$(identify -format '%wx%h' "$reference/$state.png")" = "$(( WIDTH - 2 ))x$(( HEIGHT - 54 ))" ] \
-         && [ "$(e2e_pixels diff "$E2E_SCREEN" $(( X + 1 )) $(( Y + 53 )) "$reference/$state.png")" -eq 0 ]; then
-        break
-      fi
-      convert "$E2E_SCREEN" -crop "$(( WIDTH - 2 ))x$(( HEIGHT - 54 ))+$(( X + 1 ))+$(( Y + 53 ))" +repage "$reference/$state.png"
+    for attempt in 1 2 3; do
+      e2e_reference_of "$state" && break
+      # Under Wine on a loaded machine a window once never settled at its own size: a new one did.
+      echo "the window harness's $state view was not still at the window's own size (sizes seen: $E2E_SIZES_SEEN), attempt $attempt" >>"$E2E_LOG"
+      [ "$attempt" -lt 3 ] || e2e_fail "no reference of the $state view: the window harness's window was not still at 550x410 or 550x468 (sizes seen: $E2E_SIZES_SEEN)"
     done
-    kill "$harness" 2>/dev/null
-    e2e_kill_matching "^$build/bin/window_harness|window_harness\.exe"
-    wait "$harness" 2>/dev/null
-    e2e_wait 20 eval '! e2e_has_window' || e2e_fail "the window harness's window stays"
   done
+}
+
+# e2e_reference_of <state>: one window harness run for references/<state>.png; false if none was
+# taken. The window sizes it saw are left in E2E_SIZES_SEEN.
+e2e_reference_of() {
+  local state=$1 harness reference=$E2E_ARTIFACTS/references X Y WIDTH HEIGHT sizes=""
+  if e2e_on_wine; then
+    e2e_run_wine "$build/bin/window_harness.exe" "$state" >>"$E2E_LOG" 2>&1 &
+  else
+    mkdir -p "$reference/home"
+    env HOME="$reference/home" XDG_DATA_HOME="$reference/home" XDG_CONFIG_HOME="$reference/home" \
+        "$build/bin/window_harness" "$state" >>"$E2E_LOG" 2>&1 &
+  fi
+  harness=$!
+  e2e_wait "$E2E_WINDOW_WAIT" e2e_has_window || e2e_fail "the window harness shows no window for $state"
+  rm -f "$reference/$state.png"
+  local still=false
+  for _ in $(seq 60); do
+    sleep 0.3
+    e2e_geometry "$(e2e_window)" || continue
+    case " $sizes " in *" ${WIDTH}x$HEIGHT "*) ;; *) sizes="$sizes ${WIDTH}x$HEIGHT" ;; esac
+    # Only the window's own sizes: under Wine on a loaded machine the window was once shown for
+    # a second at the size it had while its content was fitted in, before its final size.
+    case ${WIDTH}x$HEIGHT in 550x410|550x468) ;; *) continue ;; esac
+    e2e_mouse_rest
+    e2e_screen
+    # The same size as the last shot too: a window growing into its state is not still.
+    if [ -f "$reference/$state.png" ] \
+       && [ "$(identify -format '%wx%h' "$reference/$state.png")" = "$(( WIDTH - 2 ))x$(( HEIGHT - 54 ))" ] \
+       && [ "$(e2e_pixels diff "$E2E_SCREEN" $(( X + 1 )) $(( Y + 53 )) "$reference/$state.png")" -eq 0 ]; then
+      still=true
+      break
+    fi
+    convert "$E2E_SCREEN" -crop "$(( WIDTH - 2 ))x$(( HEIGHT - 54 ))+$(( X + 1 ))+$(( Y + 53 ))" +repage "$reference/$state.png"
+  done
+  kill "$harness" 2>/dev/null
+  e2e_kill_matching "^$build/bin/window_harness|window_harness\.exe"
+  wait "$harness" 2>/dev/null
+  e2e_wait 20 eval '! e2e_has_window' || e2e_fail "the window harness's window stays"
+  E2E_SIZES_SEEN=${sizes# }
+  $still || { rm -f "$reference/$state.png"; return 1; }
 }
 
 # The whole screen now, in $E2E_SCREEN.
