@@ -3,12 +3,13 @@
 #
 # tw_embed_resources(<target> [PAYLOAD <archive>] [ARTWORK] [VERSION_BLOCK <release> [WINDOWS_MANIFEST]])
 #   PAYLOAD   the 7z archive stored as BINARY 102
-#   ARTWORK   the images PNG 103-107 and the icon group 101
+#   ARTWORK   the images PNG 103-107, the same at twice the size PNG 113-117, and the icon group 101
 #   VERSION_BLOCK  the version block of the release X.Y.Z[.B] (Windows)
 #   WINDOWS_MANIFEST  the elevation manifest, naming the same release (Windows)
 
 set(TW_ARTWORK_DIR "${CMAKE_BINARY_DIR}/artwork")
-set(TW_ARTWORK_FILES logo.png progress-fill.png progress-track.png close-normal.png close-over.png installer.ico)
+set(TW_ARTWORK_FILES logo.png progress-fill.png progress-track.png close-normal.png close-over.png
+  logo@2x.png progress-fill@2x.png progress-track@2x.png close-normal@2x.png close-over@2x.png installer.ico)
 list(TRANSFORM TW_ARTWORK_FILES PREPEND "${TW_ARTWORK_DIR}/" OUTPUT_VARIABLE TW_ARTWORK_PATHS)
 add_custom_command(OUTPUT ${TW_ARTWORK_PATHS}
   COMMAND /usr/bin/python3 "${CMAKE_SOURCE_DIR}/resources/make-artwork.py" "${TW_ARTWORK_DIR}"
@@ -33,8 +34,8 @@ function(tw_embed_resources target)
     list(APPEND files "${R_PAYLOAD}")
   endif()
   if(R_ARTWORK)
-    list(APPEND types PNG PNG PNG PNG PNG)
-    list(APPEND ids 103 104 105 106 107)
+    list(APPEND types PNG PNG PNG PNG PNG PNG PNG PNG PNG PNG)
+    list(APPEND ids 103 104 105 106 107 113 114 115 116 117)
     list(APPEND files ${TW_ARTWORK_PATHS})
     list(REMOVE_ITEM files "${TW_ARTWORK_DIR}/installer.ico")
     add_dependencies(${target} artwork)

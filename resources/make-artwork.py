@@ -3,8 +3,9 @@
 application icon. Usage: make-artwork.py <output folder>
 
 Writes logo.png (102x129), progress-fill.png and progress-track.png (234x2), close-normal.png and
-close-over.png (20x20) and installer.ico (256, 48, 32, 24 and 16 pixels, 32-bit).
-Shapes are drawn four times larger and scaled down, for smooth edges."""
+close-over.png (20x20) and installer.ico (256, 48, 32, 24 and 16 pixels, 32-bit), and each of the
+five images again at twice the size as <name>@2x.png, for displays scaled beyond 100 % (an image is
+never shown enlarged). Shapes are drawn four times larger and scaled down, for smooth edges."""
 import io
 import os
 import struct
@@ -35,8 +36,10 @@ def anvil_outline(left, top, width, height):
             at(0.10, 0.28)]
 
 
-def logo():
+def logo(k=1):
+    """k: the image's scale (1, or 2 for the same drawing at twice the pixels)."""
     def draw(d, s):
+        s *= k
         d.line(anvil_outline(17 * s, 14 * s, 68 * s, 56 * s) + [anvil_outline(17 * s, 14 * s, 68 * s, 56 * s)[0]],
                fill=WHITE, width=3 * s, joint="curve")
         font = ImageFont.truetype(FONT, 18 * s)
@@ -44,34 +47,36 @@ def logo():
         box = d.textbbox((0, 0), text, font=font)
         x = (102 * s - (box[2] - box[0])) // 2 - box[0]
         d.text((x, 90 * s), text, font=font, fill=WHITE)
-    return smooth((102, 129), draw)
+    return smooth((102 * k, 129 * k), draw)
 
 
-def strip(colour_at, end_alpha):
-    image = Image.new("RGBA", (234, 2))
-    for x in range(234):
-        r, g, b, a = colour_at(x / 233)
-        if x in (0, 233):
+def strip(colour_at, end_alpha, k=1):
+    width = 234 * k
+    image = Image.new("RGBA", (width, 2 * k))
+    for x in range(width):
+        r, g, b, a = colour_at(x / (width - 1))
+        if x < k or x >= width - k:
             a = end_alpha
-        for y in range(2):
+        for y in range(2 * k):
             image.putpixel((x, y), (r, g, b, a))
     return image
 
 
-def progress_fill():
+def progress_fill(k=1):
     start, end = (57, 177, 251), (159, 219, 255)
-    return strip(lambda t: tuple(round(s + (e - s) * t) for s, e in zip(start, end)) + (255,), 128)
+    return strip(lambda t: tuple(round(s + (e - s) * t) for s, e in zip(start, end)) + (255,), 128, k)
 
 
-def progress_track():
-    return strip(lambda t: (255, 255, 255, 51), 20)
+def progress_track(k=1):
+    return strip(lambda t: (255, 255, 255, 51), 20, k)
 
 
-def close_glyph(colour):
+def close_glyph(colour, k=1):
     def draw(d, s):
+        s *= k
         d.line([(6 * s, 6 * s), (14 * s, 14 * s)], fill=colour, width=int(1.6 * s))
         d.line([(14 * s, 6 * s), (6 * s, 14 * s)], fill=colour, width=int(1.6 * s))
-    return smooth((20, 20), draw)
+    return smooth((20 * k, 20 * k), draw)
 
 
 def icon_image(size):
@@ -104,11 +109,12 @@ def write_ico(path, images):
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
-    logo().save(os.path.join(out, "logo.png"))
-    progress_fill().save(os.path.join(out, "progress-fill.png"))
-    progress_track().save(os.path.join(out, "progress-track.png"))
-    close_glyph((138, 138, 138, 255)).save(os.path.join(out, "close-normal.png"))
-    close_glyph((0, 146, 235, 255)).save(os.path.join(out, "close-over.png"))
+    for k, suffix in ((1, ""), (2, "@2x")):
+        logo(k).save(os.path.join(out, "logo%s.png" % suffix))
+        progress_fill(k).save(os.path.join(out, "progress-fill%s.png" % suffix))
+        progress_track(k).save(os.path.join(out, "progress-track%s.png" % suffix))
+        close_glyph((138, 138, 138, 255), k).save(os.path.join(out, "close-normal%s.png" % suffix))
+        close_glyph((0, 146, 235, 255), k).save(os.path.join(out, "close-over%s.png" % suffix))
     write_ico(os.path.join(out, "installer.ico"), [icon_image(n) for n in (256, 48, 32, 24, 16)])
 
 

@@ -66,6 +66,8 @@ constexpr int kProgressFillImageId = 104;
 constexpr int kProgressTrackImageId = 105;
 constexpr int kCloseNormalImageId = 106;
 constexpr int kCloseOverImageId = 107;
+// Each image again at twice the size, for displays scaled beyond 100 %: its id plus this.
+constexpr int kDoubleSizeImageOffset = 10;
 // The installer's icon group (Windows: the executable's own icon; Linux: the .ico file itself,
 // each of its images a PNG).
 constexpr const wchar_t* kIconResourceType = L"ICON";

@@ -22,6 +22,10 @@ constexpr const wchar_t* kMoreOptionsUp = L"更多选项 ↑";
 constexpr const wchar_t* kAutostart = L"开机自动启动";
 constexpr const wchar_t* kBrowse = L"浏览";
 constexpr const wchar_t* kChooseDirectory = L"选择目录";
+// What a screen reader calls the controls whose look carries no text of its own.
+constexpr const wchar_t* kMoreOptions = L"更多选项";
+constexpr const wchar_t* kClose = L"关闭";
+constexpr const wchar_t* kProgress = L"安装进度";
 constexpr const wchar_t* kInvalidDirectory = L"安装目录非法，请重新选择！";
 // "Not enough disk space (<megabytes>M needed), please choose again!"
 inline std::wstring diskSpaceMessage (int megabytes)

@@ -1,5 +1,6 @@
 #include "maincontentcomponent.h"
 
+#include "accessibility.h"
 #include "colours.h"
 #include "desktopuser.h"
 #include "installdircheck.h"
@@ -7,7 +8,7 @@
 #include "installsettings.h"
 #include "interfacetexts.h"
 #include "jucetext.h"
-#include "pngresource.h"
+#include "keyboardfocus.h"
 #include "productfacts.h"
 #include "twpath.h"
 #include "twversion.h"
@@ -32,6 +33,57 @@ public:
 
 private:
     void clicked() override { startAsDesktopUser (utf8ToWide (getURL().toString (true).toStdString())); }
+
+    // The framework draws the link itself; the ring goes over it.
+    void paintButton (juce::Graphics& g, bool isMouseOver, bool isButtonDown) override
+    {
+        juce::HyperlinkButton::paintButton (g, isMouseOver, isButtonDown);
+        keyboardfocus::drawRing (g, *this, getLocalBounds().toFloat(), 2.0f);
+    }
+};
+
+// The options button opens and closes the panel: a screen reader says which.
+class OptionsButton : public juce::TextButton
+{
+public:
+    OptionsButton (const juce::String& text, std::function<bool()> expanded) : juce::TextButton (text), expanded_ (std::move (expanded))
+    {
+        setTitle (toJuceString (texts::kMoreOptions)); // the arrow in its text is not read out
+    }
+
+private:
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override
+    {
+        return std::make_unique<ButtonAccessibility> (*this, juce::AccessibilityRole::button, expanded_);
+    }
+
+    std::function<bool()> expanded_;
+};
+
+class TickBox : public juce::ToggleButton
+{
+public:
+    using juce::ToggleButton::ToggleButton;
+
+private:
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override
+    {
+        return std::make_unique<ButtonAccessibility> (*this, juce::AccessibilityRole::toggleButton);
+    }
+};
+
+// The directory field and its browse button, named together: the framework's field gives a screen
+// reader its text (the directory) as its name, so the name of what it holds comes from this group.
+class DirectoryChooser : public juce::FilenameComponent
+{
+public:
+    using juce::FilenameComponent::FilenameComponent;
+
+private:
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override
+    {
+        return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::group);
+    }
 };
 
 using LabelMember = std::unique_ptr<juce::Label> MainContentComponent::*;
@@ -61,7 +113,21 @@ struct ButtonRow
 };
 } // namespace
 
-MainContentComponent::MainContentComponent() = default;
+MainContentComponent::MainContentComponent()
+{
+    // Tab goes round the controls of this component's view and no further.
+    setFocusContainerType (FocusContainerType::keyboardFocusContainer);
+}
+
+std::unique_ptr<juce::ComponentTraverser> MainContentComponent::createKeyboardFocusTraverser()
+{
+    return std::make_unique<keyboardfocus::Traverser> (*this);
+}
+
+bool MainContentComponent::keyPressed (const juce::KeyPress& key)
+{
+    return keyboardfocus::handleKey (*this, key);
+}
 
 MainContentComponent::~MainContentComponent()
 {
@@ -124,7 +190,10 @@ void MainContentComponent::addTextButtons()
     for (const ButtonRow& row : rows)
     {
         auto& button = this->*row.button;
-        button = std::make_unique<juce::TextButton> (toJuceString (row.text));
+        if (row.button == &MainContentComponent::moreOptionsButton_)
+            button = std::make_unique<OptionsButton> (toJuceString (row.text), [this] { return optionsExpanded_; });
+        else
+            button = std::make_unique<juce::TextButton> (toJuceString (row.text));
         addChildComponent (*button);
         button->setBounds (row.bounds);
         button->setColour (juce::TextButton::buttonColourId, row.fill);
@@ -138,17 +207,21 @@ void MainContentComponent::addTextButtons()
 void MainContentComponent::initialiseControls()
 {
     contentFont_ = juce::Font ("Microsoft YaHei UI", static_cast<float> (layout::kFontHeight), juce::Font::plain);
-    logoImage_ = loadPngResource (product::kLogoImageId);
+    logoImage_ = ScaledImage (product::kLogoImageId);
 
     addLabels();
 
-    installDirChooser_ = std::make_unique<juce::FilenameComponent> (
+    installDirChooser_ = std::make_unique<DirectoryChooser> (
         "Directory", juce::File (toJuceString (InstallerApp::instance()->getInstallPath())), false, true, true, juce::String(), juce::String(),
         juce::String());
     addChildComponent (*installDirChooser_);
     installDirChooser_->setBrowseButtonText (toJuceString (texts::kBrowse));
     installDirChooser_->setBounds (layout::kDirectoryChooser);
     installDirChooser_->addListener (this);
+    installDirChooser_->setTitle (toJuceString (texts::kDirectoryCaption));
+    for (auto* child : installDirChooser_->getChildren())
+        if (auto* field = dynamic_cast<juce::ComboBox*> (child))
+            field->setTooltip (toJuceString (texts::kDirectoryCaption)); // its help; no tooltip is ever shown
 
     progressBar_ = std::make_unique<XSlider>();
     progressBar_->setRange (0.0, 1.0, 0.01);
@@ -156,6 +229,7 @@ void MainContentComponent::initialiseControls()
     progressBar_->setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     progressBar_->setBounds (layout::kProgressBar.withX ((getWidth() - layout::kProgressBar.getWidth()) / 2));
     progressBar_->setEnabled (false);
+    progressBar_->setTitle (toJuceString (texts::kProgress));
     addAndMakeVisible (*progressBar_);
 
     licenceLink_ = std::make_unique<LicenceLink> (toJuceString (texts::kLicence), juce::URL (kLicencePageUrl));
@@ -168,7 +242,7 @@ void MainContentComponent::initialiseControls()
 
     addTextButtons();
 
-    autostartToggle_ = std::make_unique<juce::ToggleButton> (toJuceString (texts::kAutostart));
+    autostartToggle_ = std::make_unique<TickBox> (toJuceString (texts::kAutostart));
     addChildComponent (*autostartToggle_);
     autostartToggle_->setBounds (layout::kAutostartToggle);
     autostartToggle_->setColour (juce::ToggleButton::textColourId, colours::textDim);
@@ -181,8 +255,7 @@ void MainContentComponent::initialiseControls()
 void MainContentComponent::paint (juce::Graphics& g)
 {
     g.fillAll (colours::windowBackground);
-    if (logoImage_.isValid())
-        g.drawImageAt (logoImage_, layout::kLogo.x, layout::kLogo.y);
+    logoImage_.drawAt (g, layout::kLogo.x, layout::kLogo.y);
 }
 
 //==============================================================================
@@ -232,6 +305,8 @@ void MainContentComponent::showWelcomeView()
     exitButton_->setVisible (false);
     progressBar_->setVisible (false);
     moreOptionsButton_->setVisible (true);
+    if (auto* window = getTopLevelComponent(); window != nullptr && window != this)
+        announce (window->getName());
 }
 
 void MainContentComponent::showInstallingView()
@@ -246,6 +321,7 @@ void MainContentComponent::showInstallingView()
     progressBar_->setVisible (true);
     moreOptionsButton_->setVisible (false);
     collapseOptions();
+    announce (toJuceString (texts::kInstalling));
 }
 
 void MainContentComponent::showFinishedView()
@@ -270,6 +346,7 @@ void MainContentComponent::showErrorView()
     progressBar_->setVisible (false);
     moreOptionsButton_->setVisible (false);
     collapseOptions();
+    announce (toJuceString (texts::kError));
 }
 
 //==============================================================================
@@ -292,6 +369,7 @@ void MainContentComponent::showInstallProgress (uint32_t done, uint32_t total)
 
 void MainContentComponent::showResultMessage (const wchar_t* message)
 {
+    announce (toJuceString (message));
     statusLabel_->setText (toJuceString (message), juce::dontSendNotification);
     const int width = static_cast<int> (std::ceil (statusLabel_->getFont().getStringWidthFloat (toJuceString (message))));
     statusLabel_->setBounds ((getWidth() - width) / 2, layout::kResultMessageY, width + layout::kResultMessageMargin, layout::kResultMessageHeight);
@@ -376,10 +454,12 @@ void MainContentComponent::showInvalidDirMessage()
 {
     optionsCaptionLabel_->setText (toJuceString (texts::kInvalidDirectory), juce::dontSendNotification);
     expandOptions();
+    announce (optionsCaptionLabel_->getText());
 }
 
 void MainContentComponent::showDiskSpaceMessage()
 {
     optionsCaptionLabel_->setText (toJuceString (texts::diskSpaceMessage (kRequiredFreeMegabytes)), juce::dontSendNotification);
     expandOptions();
+    announce (optionsCaptionLabel_->getText());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "keyboardfocus.h"
+#include "scaledimage.h"
 #include "xslider.h"
 
 #include <cstdint>
@@ -20,6 +22,9 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override {}
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
+    // Tab, Shift+Tab and Space (keyboardfocus.h).
+    bool keyPressed (const juce::KeyPress& key) override;
 
     void buttonClicked (juce::Button* button) override;
     void filenameComponentChanged (juce::FilenameComponent* component) override;
@@ -67,7 +72,7 @@ private:
     void addLabels();
     void addTextButtons();
 
-    juce::Image logoImage_;
+    ScaledImage logoImage_;
     std::unique_ptr<juce::Label> versionLabel_;
     std::unique_ptr<juce::Label> optionsCaptionLabel_;
     std::unique_ptr<juce::FilenameComponent> installDirChooser_;
@@ -82,6 +87,7 @@ private:
     std::unique_ptr<juce::ToggleButton> autostartToggle_;
     bool optionsExpanded_ = false;
     juce::Font contentFont_;
+    keyboardfocus::MouseWatcher mouseWatcher_;
 };
 
 // The licence and privacy page opened by the licence link.

@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "colours.h"
+#include "displayscale.h"
 #include "installer.h"
 #include "installsettings.h"
 #include "interfacetexts.h"
@@ -54,9 +55,15 @@ void MainWindow::closeButtonPressed()
         InstallerApp::instance()->quit();
 }
 
+bool MainWindow::keyPressed (const juce::KeyPress& key)
+{
+    return (content_ != nullptr && content_->keyPressed (key)) || juce::DocumentWindow::keyPressed (key);
+}
+
 //==============================================================================
 MainWindowHolder::MainWindowHolder()
 {
+    applyDesktopScale(); // before the window exists: it is made at that scale
     const std::wstring title = InstallSettings::getDisplayName() + versionToString (InstallSettings::getVersion()) + texts::kWindowTitleSuffix;
     window_ = std::make_unique<MainWindow> (toJuceString (title));
 }

@@ -17,6 +17,8 @@ public:
 
     void activeWindowStatusChanged() override;
     void closeButtonPressed() override;
+    // Keys that reach the window with no control focused go to the content's controls (Tab).
+    bool keyPressed (const juce::KeyPress& key) override;
 
     MainContentComponent* getContent() const { return content_.get(); }
 

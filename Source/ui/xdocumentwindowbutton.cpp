@@ -1,22 +1,24 @@
 #include "xdocumentwindowbutton.h"
 
-#include "pngresource.h"
+#include "interfacetexts.h"
+#include "jucetext.h"
 #include "productfacts.h"
 
 XDocumentWindowButton::XDocumentWindowButton (const juce::String& name) : juce::Button (name)
 {
     if (name == "close")
     {
-        normalImage_ = loadPngResource (product::kCloseNormalImageId);
-        overImage_ = loadPngResource (product::kCloseOverImageId);
+        normalImage_ = ScaledImage (product::kCloseNormalImageId);
+        overImage_ = ScaledImage (product::kCloseOverImageId);
+        setTitle (toJuceString (texts::kClose)); // a screen reader's name for the × glyph
     }
 }
 
 void XDocumentWindowButton::paintButton (juce::Graphics& g, bool isMouseOver, bool)
 {
-    const juce::Image& image = isMouseOver ? overImage_ : normalImage_;
+    const ScaledImage& image = isMouseOver ? overImage_ : normalImage_;
     if (! image.isValid())
         return;
-    g.drawImage (image, getWidth() - image.getWidth(), (getHeight() - image.getHeight()) / 2, image.getWidth(), image.getHeight(), 0, 0,
-                 image.getWidth(), image.getHeight());
+    image.draw (g, getWidth() - image.getWidth(), (getHeight() - image.getHeight()) / 2, image.getWidth(), image.getHeight(), 0, 0,
+                image.getWidth(), image.getHeight());
 }

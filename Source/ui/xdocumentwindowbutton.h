@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scaledimage.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The title bar's close button, drawn from two images: grey, and blue while the mouse is over it.
@@ -11,10 +13,7 @@ public:
 
     void paintButton (juce::Graphics& g, bool isMouseOver, bool isButtonDown) override;
 
-    const juce::Image& getNormalImage() const { return normalImage_; }
-    const juce::Image& getOverImage() const { return overImage_; }
-
 private:
-    juce::Image normalImage_;
-    juce::Image overImage_;
+    ScaledImage normalImage_;
+    ScaledImage overImage_;
 };

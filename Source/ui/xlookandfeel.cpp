@@ -4,6 +4,7 @@
 #include "colours.h"
 #include "interfacetexts.h"
 #include "jucetext.h"
+#include "keyboardfocus.h"
 #include "xdocumentwindowbutton.h"
 
 #include <cmath>
@@ -21,6 +22,7 @@ void XLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button
     const bool hovered = shouldDrawButtonAsHighlighted && ! shouldDrawButtonAsDown;
     g.setColour (hovered ? backgroundColour.brighter (0.7f) : backgroundColour);
     g.fillRoundedRectangle (button.getLocalBounds().toFloat(), 2.0f);
+    keyboardfocus::drawRing (g, button, button.getLocalBounds().toFloat(), 2.0f);
 }
 
 juce::Font XLookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHeight)
@@ -52,6 +54,7 @@ void XLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& butt
     const int boxSize = juce::roundToInt (size);
     g.drawFittedText (button.getButtonText(), boxSize + 10, 0, button.getWidth() - boxSize - 12, button.getHeight(),
                       juce::Justification::centredLeft, 10, 0.0f);
+    keyboardfocus::drawRing (g, button, button.getLocalBounds().toFloat(), 2.0f);
 }
 
 void XLookAndFeel::drawTickBox (juce::Graphics& g, juce::Component&, float x, float y, float w, float h, bool ticked, bool, bool, bool)
@@ -72,6 +75,7 @@ void XLookAndFeel::drawTextEditorOutline (juce::Graphics&, int, int, juce::TextE
 void XLookAndFeel::drawComboBox (juce::Graphics& g, int, int, bool, int, int, int, int, juce::ComboBox& box)
 {
     g.fillAll (box.findColour (juce::ComboBox::backgroundColourId));
+    keyboardfocus::drawRing (g, box, box.getLocalBounds().toFloat(), 2.0f);
 }
 
 juce::Font XLookAndFeel::getComboBoxFont (juce::ComboBox&)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scaledimage.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The progress bar: a slider that draws itself from two images, a faint track over the whole
@@ -12,8 +14,10 @@ public:
     ~XSlider() override;
 
     void paint (juce::Graphics& g) override;
+    // A progress bar to a screen reader: its value 0 to 1, said as a percentage; read-only.
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
 private:
-    juce::Image fillImage_;
-    juce::Image trackImage_;
+    ScaledImage fillImage_;
+    ScaledImage trackImage_;
 };

@@ -1,5 +1,6 @@
 #include "maincontentcomponent.h"
 
+#include "accessibility.h"
 #include "installer.h"
 #include "installsettings.h"
 #include "mainwindow.h"
@@ -14,7 +15,9 @@
 #include <cmath>
 #include <future>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <vector>
 
 namespace
 {
@@ -75,6 +78,59 @@ protected:
     std::unique_ptr<MainWindowHolder> holder;
     MainContentComponent* content = nullptr;
 };
+
+juce::ComboBox* fieldOf (juce::FilenameComponent& chooser)
+{
+    for (auto* child : chooser.getChildren())
+        if (auto* field = dynamic_cast<juce::ComboBox*> (child))
+            return field;
+    return nullptr;
+}
+
+juce::Button* browseButtonOf (juce::FilenameComponent& chooser)
+{
+    for (auto* child : chooser.getChildren())
+        if (auto* button = dynamic_cast<juce::Button*> (child))
+            return button;
+    return nullptr;
+}
+
+const juce::KeyPress tab (juce::KeyPress::tabKey);
+const juce::KeyPress shiftTab (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0);
+const juce::KeyPress space (juce::KeyPress::spaceKey);
+const juce::KeyPress enter (juce::KeyPress::returnKey);
+const juce::KeyPress escape (juce::KeyPress::escapeKey);
+
+// One control as a screen reader reads it, through the framework's accessibility handler:
+// "role | name | state | value".
+std::string spoken (juce::Component& control)
+{
+    auto* handler = control.getAccessibilityHandler();
+    if (handler == nullptr)
+        return "(no handler)";
+    static const std::pair<juce::AccessibilityRole, const char*> roles[] = {
+        { juce::AccessibilityRole::button, "button" }, { juce::AccessibilityRole::toggleButton, "tick box" },
+        { juce::AccessibilityRole::hyperlink, "link" }, { juce::AccessibilityRole::comboBox, "combo box" },
+        { juce::AccessibilityRole::progressBar, "progress bar" }, { juce::AccessibilityRole::label, "label" },
+        { juce::AccessibilityRole::group, "group" }, { juce::AccessibilityRole::window, "window" },
+    };
+    std::string role = "other";
+    for (const auto& r : roles)
+        if (r.first == handler->getRole())
+            role = r.second;
+    const juce::AccessibleState state = handler->getCurrentState();
+    std::string states;
+    const std::pair<bool, const char*> flags[] = {
+        { state.isFocusable(), "focusable" }, { state.isCheckable(), "checkable" }, { state.isChecked(), "checked" },
+        { state.isExpandable(), "expandable" }, { state.isExpanded(), "expanded" }, { state.isCollapsed(), "collapsed" },
+    };
+    for (const auto& f : flags)
+        if (f.first)
+            states += (states.empty() ? "" : ", ") + std::string (f.second);
+    auto* value = handler->getValueInterface();
+    return role + " | " + handler->getTitle().toStdString() + " | " + states + " | "
+           + (value != nullptr ? value->getCurrentValueAsString().toStdString() : std::string ("-"));
+}
 
 int widthOf (const wchar_t* wide)
 {
@@ -336,23 +392,34 @@ TEST_F (MainContent, AnInstallKeepsTheCloseButtonDisabledUntilItEndsAndShowsWhyI
     MainWindowHolder& window = *controller->getWindowHolder();
     MainContentComponent& shown = *window.getContent();
 
-    std::atomic<bool> started { false };
+    std::atomic<int> started { 0 };
     std::promise<void> checked;
     std::shared_future<void> released = checked.get_future().share();
     controller->setReportListener ([&] (InstallReport report, uint32_t, uint32_t) {
         if (report != InstallReport::ExtractionStarted)
             return;
-        started = true;
+        ++started;
         released.wait();
     });
 
-    click (shown.getInstallButton());
+    // Started from the keyboard: Tab to the install button, Enter.
+    juce::ComponentPeer& peer = *window.getWindow()->getPeer();
+    juce::Component::unfocusAllComponents();
+    peer.handleKeyPress (tab);
+    ASSERT_EQ (juce::Component::getCurrentlyFocusedComponent(), shown.getInstallButton());
+    peer.handleKeyPress (enter);
     const juce::uint32 deadline = juce::Time::getMillisecondCounter() + 20000;
-    while (! started && juce::Time::getMillisecondCounter() < deadline)
+    while (started == 0 && juce::Time::getMillisecondCounter() < deadline)
         runMessages (10);
-    ASSERT_TRUE (started) << "the install did not start";
+    ASSERT_EQ (started, 1) << "the install did not start";
     EXPECT_FALSE (window.getWindow()->getCloseButton()->isEnabled()) << "closable during the install";
     EXPECT_FALSE (shown.getInstallButton()->isVisible());
+    // Nothing the keyboard does now starts a second install or closes the window.
+    for (const juce::KeyPress& key : { enter, space, tab, shiftTab, escape, enter })
+        peer.handleKeyPress (key);
+    runMessages (100);
+    EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent() != nullptr && shown.isParentOf (juce::Component::getCurrentlyFocusedComponent()), false);
+    EXPECT_NE (controller->getWindowHolder()->getWindow(), nullptr);
     checked.set_value();
 
     while (controller->getStage() != InstallStage::Failed && juce::Time::getMillisecondCounter() < deadline)
@@ -362,5 +429,183 @@ TEST_F (MainContent, AnInstallKeepsTheCloseButtonDisabledUntilItEndsAndShowsWhyI
     EXPECT_TRUE (window.getWindow()->getCloseButton()->isEnabled()) << "not closable after the failure";
     EXPECT_EQ (shown.getStatusLabel()->getText(), text (L"安装包损坏，请重新下载！"));
     EXPECT_TRUE (shown.getExitButton()->isVisible());
+    EXPECT_EQ (started, 1) << "a second install was started";
     testsupport::clearInstallState();
+}
+
+TEST_F (MainContent, TabGoesRoundTheControlsOfTheVisibleViewInReadingOrder)
+{
+    juce::FilenameComponent& chooser = *content->getInstallDirChooser();
+    juce::Component* const field = fieldOf (chooser);
+    juce::Component* const browse = browseButtonOf (chooser);
+    juce::Component* const install = content->getInstallButton();
+    juce::Component* const link = content->getLicenceLink();
+    juce::Component* const options = content->getMoreOptionsButton();
+    const struct
+    {
+        const char* view;
+        std::function<void()> show;
+        std::vector<juce::Component*> order;
+    } views[] = {
+        // The chooser is visible but lies below the collapsed panel: out of sight, out of reach.
+        { "welcome", [] {}, { install, link, options } },
+        { "welcome, options open", [&] { content->expandOptions(); }, { install, link, options, field, browse, content->getAutostartToggle() } },
+        { "installing", [&] { content->showInstallingView(); }, {} },
+        { "finished", [&] { content->showFinishedView(); }, { content->getLaunchButton() } },
+        { "error", [&] { content->showErrorView(); }, { content->getExitButton() } },
+    };
+    auto* const window = holder->getWindow()->getPeer();
+    ASSERT_NE (window, nullptr);
+    for (const auto& v : views)
+    {
+        v.show();
+        juce::Component::unfocusAllComponents();
+        runMessages (50);
+        std::vector<juce::Component*> forwards;
+        for (size_t i = 0; i <= v.order.size(); ++i)
+        {
+            window->handleKeyPress (tab);
+            forwards.push_back (juce::Component::getCurrentlyFocusedComponent());
+        }
+        std::vector<juce::Component*> expected = v.order;
+        expected.push_back (v.order.empty() ? nullptr : v.order.front()); // and round again
+        EXPECT_EQ (forwards, expected) << v.view;
+
+        window->handleKeyPress (shiftTab);
+        EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), v.order.empty() ? nullptr : v.order.back()) << v.view;
+    }
+}
+
+TEST_F (MainContent, SpaceAndEnterPressTheFocusedButtonAndFlipTheTickBox)
+{
+    auto* const window = holder->getWindow()->getPeer();
+    runMessages(); // the window's own focus events first: the keys come after them
+    juce::Component::unfocusAllComponents();
+    for (int i = 0; i < 3; ++i)
+        window->handleKeyPress (tab); // to the options button
+    ASSERT_EQ (juce::Component::getCurrentlyFocusedComponent(), content->getMoreOptionsButton());
+    window->handleKeyPress (space);
+    runMessages (50);
+    EXPECT_TRUE (content->isOptionsExpanded());
+
+    for (int i = 0; i < 3; ++i)
+        window->handleKeyPress (tab); // field, browse button, tick box
+    juce::ToggleButton* const toggle = content->getAutostartToggle();
+    ASSERT_EQ (juce::Component::getCurrentlyFocusedComponent(), toggle);
+    window->handleKeyPress (space);
+    runMessages (50);
+    EXPECT_FALSE (toggle->getToggleState());
+    EXPECT_FALSE (InstallSettings::getAutostart());
+    window->handleKeyPress (enter);
+    runMessages (50);
+    EXPECT_TRUE (toggle->getToggleState());
+    EXPECT_TRUE (InstallSettings::getAutostart());
+
+    window->handleKeyPress (shiftTab);
+    window->handleKeyPress (shiftTab);
+    window->handleKeyPress (shiftTab); // back on the options button
+    window->handleKeyPress (enter);
+    runMessages (50);
+    EXPECT_FALSE (content->isOptionsExpanded());
+}
+
+TEST_F (MainContent, TheFocusRingShowsOnlyWhileTheKeyboardMovesTheFocus)
+{
+    juce::Button* const install = content->getInstallButton();
+    // One pixel in from the button's left edge, half way down: under the ring when it is drawn.
+    const auto edge = [&] { return content->createComponentSnapshot (install->getBounds()).getPixelAt (1, 22); };
+    const juce::Colour blue (0xFF008EE8);
+    const juce::Colour ring (0xFFF1F2F3);
+    auto* const window = holder->getWindow()->getPeer();
+
+    runMessages(); // the window's own focus events first: the keys come after them
+    juce::Component::unfocusAllComponents();
+    EXPECT_EQ (edge(), blue);
+    window->handleKeyPress (tab);
+    ASSERT_TRUE (install->hasKeyboardFocus (false));
+    EXPECT_EQ (edge(), ring);
+
+    // A mouse press anywhere hides it; the focus stays where it was.
+    const juce::Point<float> background (10.0f, 80.0f);
+    window->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, background, juce::ModifierKeys::leftButtonModifier,
+                              juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+    window->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, background, juce::ModifierKeys(), juce::MouseInputSource::defaultPressure,
+                              juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+    EXPECT_TRUE (install->hasKeyboardFocus (false));
+    EXPECT_EQ (edge(), blue);
+
+    // Focused by the mouse: no ring either, until the keyboard moves the focus again.
+    install->grabKeyboardFocus();
+    EXPECT_EQ (edge(), blue);
+    window->handleKeyPress (shiftTab);
+    window->handleKeyPress (tab);
+    EXPECT_EQ (edge(), ring);
+}
+
+TEST_F (MainContent, EveryControlTellsAScreenReaderItsRoleNameStateAndValue)
+{
+    juce::FilenameComponent& chooser = *content->getInstallDirChooser();
+    const std::string directory = chooser.getCurrentFileText().toStdString();
+    struct Row
+    {
+        const char* control;
+        juce::Component* component;
+        std::string spoken;
+    };
+    const auto check = [] (const char* view, const std::vector<Row>& rows) {
+        for (const Row& row : rows)
+        {
+            EXPECT_EQ (spoken (*row.component), row.spoken) << view << ": " << row.control;
+            std::cout << view << " | " << row.control << " | " << spoken (*row.component) << "\n";
+        }
+    };
+    auto* const close = holder->getWindow()->getCloseButton();
+    ASSERT_NE (close, nullptr);
+
+    check ("welcome", {
+        { "install button", content->getInstallButton(), "button | 一键安装 | focusable | -" },
+        { "licence link", content->getLicenceLink(), "link | 软件许可协议 | focusable | -" },
+        { "options button", content->getMoreOptionsButton(), "button | 更多选项 | focusable, expandable, collapsed | -" },
+        { "version", content->getVersionLabel(), "label | v1.7.4 | focusable | v1.7.4" },
+        { "agreement", content->getAgreeLabel(), "label | 我已阅读并同意 | focusable | 我已阅读并同意" },
+        { "close button", close, "button | 关闭 | focusable | -" },
+    });
+    EXPECT_EQ (announcements().strings.getLast(), holder->getWindow()->getName());
+
+    content->expandOptions();
+    check ("welcome, options open", {
+        { "options button", content->getMoreOptionsButton(), "button | 更多选项 | focusable, expandable, expanded | -" },
+        { "caption", content->getOptionsCaptionLabel(), "label | 安装目录 | focusable | 安装目录" },
+        { "directory", &chooser, "group | 安装目录 | focusable | -" },
+        { "directory field", fieldOf (chooser), "combo box | " + directory + " | focusable, expandable, collapsed | " + directory },
+        { "browse button", browseButtonOf (chooser), "button | 浏览 | focusable | -" },
+        { "autostart", content->getAutostartToggle(), "tick box | 开机自动启动 | focusable, checkable, checked | -" },
+    });
+    EXPECT_EQ (browseButtonOf (chooser)->getAccessibilityHandler()->getHelp(), text (L"选择目录"));
+    EXPECT_EQ (fieldOf (chooser)->getAccessibilityHandler()->getHelp(), text (L"安装目录"));
+    content->getAutostartToggle()->setToggleState (false, juce::dontSendNotification);
+    check ("welcome, options open", { { "autostart, off", content->getAutostartToggle(), "tick box | 开机自动启动 | focusable, checkable | -" } });
+
+    content->showInstallingView();
+    EXPECT_EQ (announcements().strings.getLast(), text (L"正在安装"));
+    content->showExtractProgress (45, 100);
+    runMessages (50);
+    check ("installing", {
+        { "progress bar", content->getProgressBar(), "progress bar | 安装进度 | focusable | 45%" },
+        { "status", content->getStatusLabel(), "label | 正在解压（45%） | focusable | 正在解压（45%）" },
+    });
+
+    content->showFinishedView();
+    content->showSuccessMessage();
+    EXPECT_EQ (announcements().strings.getLast(), text (L"安装成功！"));
+    check ("finished", { { "launch button", content->getLaunchButton(), "button | 立即体验 | focusable | -" } });
+
+    content->showErrorView();
+    EXPECT_EQ (announcements().strings.getLast(), text (L"发生错误了！"));
+    content->showCopyFailedMessage();
+    EXPECT_EQ (announcements().strings.getLast(), text (L"复制文件失败，请重启后尝试。"));
+    check ("error", {
+        { "exit button", content->getExitButton(), "button | 退出 | focusable | -" },
+        { "status", content->getStatusLabel(), "label | 复制文件失败，请重启后尝试。 | focusable | 复制文件失败，请重启后尝试。" },
+    });
 }

@@ -1,0 +1,3 @@
+#include "displayscale.h"
+
+void applyDesktopScale() {}
