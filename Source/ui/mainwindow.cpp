@@ -57,7 +57,9 @@ void MainWindow::closeButtonPressed()
 
 bool MainWindow::keyPressed (const juce::KeyPress& key)
 {
-    return (content_ != nullptr && content_->keyPressed (key)) || juce::DocumentWindow::keyPressed (key);
+    // A key from a control of the content has been through the content's own handling already.
+    const bool fromContent = content_ != nullptr && content_->isParentOf (juce::Component::getCurrentlyFocusedComponent());
+    return (content_ != nullptr && ! fromContent && content_->keyPressed (key)) || juce::DocumentWindow::keyPressed (key);
 }
 
 //==============================================================================
