@@ -60,4 +60,20 @@ inline std::wstring stillRunningMessage()
 constexpr const wchar_t* kOk = L"确定";
 constexpr const wchar_t* kRetry = L"重试";
 constexpr const wchar_t* kCancel = L"取消";
+
+// What the framework's own folder browser shows (Linux without a desktop folder dialog). Its one
+// use here is choosing a folder, so its accepting button says so.
+constexpr const wchar_t* kChooseButton = L"选择";
+constexpr const wchar_t* kNameField = L"名称：";
+constexpr const wchar_t* kNewFolder = L"新建文件夹";
+constexpr const wchar_t* kFolderName = L"请输入文件夹的名称";
+constexpr const wchar_t* kCreateFolder = L"新建";
+constexpr const wchar_t* kFolderNotCreated = L"无法新建文件夹！";
+constexpr const wchar_t* kGoUp = L"上一级文件夹";
+constexpr const wchar_t* kHomeFolder = L"主文件夹";
+constexpr const wchar_t* kDesktop = L"桌面";
+constexpr const wchar_t* kDocuments = L"文档";
+constexpr const wchar_t* kMusic = L"音乐";
+constexpr const wchar_t* kPictures = L"图片";
+constexpr const wchar_t* kNoEarlierChoices = L"（无）";
 } // namespace texts

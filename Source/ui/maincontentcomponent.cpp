@@ -117,6 +117,7 @@ MainContentComponent::MainContentComponent()
 {
     // Tab goes round the controls of this component's view and no further.
     setFocusContainerType (FocusContainerType::keyboardFocusContainer);
+    juce::Desktop::getInstance().addFocusChangeListener (this);
 }
 
 std::unique_ptr<juce::ComponentTraverser> MainContentComponent::createKeyboardFocusTraverser()
@@ -129,8 +130,23 @@ bool MainContentComponent::keyPressed (const juce::KeyPress& key)
     return keyboardfocus::handleKey (*this, key);
 }
 
+void MainContentComponent::globalFocusChanged (juce::Component* focused)
+{
+    if (focused != nullptr && isParentOf (focused))
+        lastFocused_ = focused;
+}
+
+void MainContentComponent::restoreKeyboardFocus()
+{
+    if (isParentOf (getCurrentlyFocusedComponent()))
+        return;
+    if (lastFocused_ != nullptr && lastFocused_->isShowing() && lastFocused_->isEnabled() && isParentOf (lastFocused_))
+        lastFocused_->grabKeyboardFocus();
+}
+
 MainContentComponent::~MainContentComponent()
 {
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
     autostartToggle_.reset();
     moreOptionsButton_.reset();
     launchButton_.reset();

@@ -11,7 +11,10 @@
 // Everything below the title bar: logo, version badge, licence line, the primary button, the
 // collapsible options panel (install directory, autostart), progress bar and status line; the four
 // views (welcome, installing, finished, error) and the reactions to the user and to the controller.
-class MainContentComponent : public juce::Component, public juce::Button::Listener, public juce::FilenameComponentListener
+class MainContentComponent : public juce::Component,
+                             public juce::Button::Listener,
+                             public juce::FilenameComponentListener,
+                             private juce::FocusChangeListener
 {
 public:
     MainContentComponent();
@@ -25,6 +28,10 @@ public:
     std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
     // Tab, Shift+Tab and Space (keyboardfocus.h).
     bool keyPressed (const juce::KeyPress& key) override;
+    // The control that last had the keyboard focus gets it back once the window is active again
+    // (a folder dialog or message box closed, the user came back to the window), so that the
+    // keyboard goes on from where it was.
+    void restoreKeyboardFocus();
 
     void buttonClicked (juce::Button* button) override;
     void filenameComponentChanged (juce::FilenameComponent* component) override;
@@ -87,7 +94,10 @@ private:
     std::unique_ptr<juce::ToggleButton> autostartToggle_;
     bool optionsExpanded_ = false;
     juce::Font contentFont_;
+    void globalFocusChanged (juce::Component* focused) override;
+
     keyboardfocus::MouseWatcher mouseWatcher_;
+    juce::Component::SafePointer<juce::Component> lastFocused_;
 };
 
 // The licence and privacy page opened by the licence link.

@@ -2,6 +2,7 @@
 
 #include "colours.h"
 #include "displayscale.h"
+#include "frameworktexts.h"
 #include "installer.h"
 #include "installsettings.h"
 #include "interfacetexts.h"
@@ -14,6 +15,7 @@
 MainWindow::MainWindow (const juce::String& title)
     : juce::DocumentWindow (title, colours::windowBackground, juce::DocumentWindow::closeButton, true)
 {
+    useInterfaceLanguageForFrameworkTexts();
     setUsingNativeTitleBar (false);
     setTitleBarHeight (layout::kTitleBarHeight);
 
@@ -46,6 +48,8 @@ MainWindow::~MainWindow()
 void MainWindow::activeWindowStatusChanged()
 {
     juce::ResizableWindow::activeWindowStatusChanged();
+    if (isActiveWindow() && content_ != nullptr)
+        content_->restoreKeyboardFocus();
 }
 
 void MainWindow::closeButtonPressed()

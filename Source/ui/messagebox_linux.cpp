@@ -5,13 +5,29 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-void showWarningMessage (void*, const wchar_t* caption, const wchar_t* text)
+namespace
 {
-    juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::WarningIcon, toJuceString (caption), toJuceString (text), toJuceString (texts::kOk));
+// The window the box belongs to, so that it opens centred over it.
+juce::Component* windowOf (void* nativeHandle)
+{
+    if (nativeHandle == nullptr)
+        return nullptr;
+    for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
+        if (auto* peer = juce::ComponentPeer::getPeer (i); peer != nullptr && peer->getNativeHandle() == nativeHandle)
+            return &peer->getComponent();
+    return nullptr;
+}
+} // namespace
+
+void showWarningMessage (void* parentWindow, const wchar_t* caption, const wchar_t* text)
+{
+    juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::WarningIcon, toJuceString (caption), toJuceString (text),
+                                       toJuceString (texts::kOk), windowOf (parentWindow));
 }
 
-bool askRetryOrCancel (void*, const wchar_t* caption, const wchar_t* text)
+bool askRetryOrCancel (void* parentWindow, const wchar_t* caption, const wchar_t* text)
 {
     return juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::WarningIcon, toJuceString (caption), toJuceString (text),
-                                               toJuceString (texts::kRetry), toJuceString (texts::kCancel), nullptr, nullptr);
+                                               toJuceString (texts::kRetry), toJuceString (texts::kCancel), windowOf (parentWindow),
+                                               nullptr);
 }

@@ -4,11 +4,15 @@
 
 // The installer window's flat dark look: rounded flat buttons that lighten under the mouse, a grey
 // tick box, labels drawn with a 1-pixel inset, the black directory field with its browse button,
-// and a title bar that shows only the image-drawn close button. Everything else is the framework's
-// V3 look. Text uses a typeface with the interface's Chinese glyphs.
+// and a title bar that shows only the image-drawn close button. What the framework opens over the
+// window (its alert boxes, the directory field's list, its own folder browser) takes the same
+// colours and typeface. Everything else is the framework's V3 look. Text uses a typeface with the
+// interface's Chinese glyphs.
 class XLookAndFeel : public juce::LookAndFeel_V3
 {
 public:
+    XLookAndFeel();
+
     // Button
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour, bool shouldDrawButtonAsHighlighted,
                                bool shouldDrawButtonAsDown) override;
@@ -26,6 +30,28 @@ public:
                        juce::ComboBox&) override;
     juce::Font getComboBoxFont (juce::ComboBox&) override;
     juce::Label* createComboBoxTextBox (juce::ComboBox&) override;
+
+    // AlertWindow
+    juce::AlertWindow* createAlertWindow (const juce::String& title, const juce::String& message, const juce::String& button1,
+                                          const juce::String& button2, const juce::String& button3, juce::MessageBoxIconType,
+                                          int numButtons, juce::Component* associatedComponent) override;
+    void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea, juce::TextLayout&) override;
+    int getAlertWindowButtonHeight() override;
+    juce::Font getAlertWindowTitleFont() override;
+    juce::Font getAlertWindowMessageFont() override;
+    juce::Font getAlertWindowFont() override;
+
+    // PopupMenu
+    void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
+    void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area, bool isSeparator, bool isActive, bool isHighlighted,
+                            bool isTicked, bool hasSubMenu, const juce::String& text, const juce::String& shortcutKeyText,
+                            const juce::Drawable* icon, const juce::Colour* textColour) override;
+    juce::Font getPopupMenuFont() override;
+
+    // FileBrowserComponent
+    juce::AttributedString createFileChooserHeaderText (const juce::String& title, const juce::String& instructions) override;
+    void layoutFileBrowserComponent (juce::FileBrowserComponent&, juce::DirectoryContentsDisplayComponent*, juce::FilePreviewComponent*,
+                                     juce::ComboBox* currentPathBox, juce::TextEditor* filenameBox, juce::Button* goUpButton) override;
 
     // Label
     void drawLabel (juce::Graphics&, juce::Label&) override;

@@ -5,8 +5,9 @@
 # own drawing of it. The runs: an interactive install; a second copy while one runs; an unattended
 # update over the running product; an update while a product that cannot be asked to exit runs;
 # an interactive install while it runs (Cancel, then Retry); the options panel (a refused directory,
-# one without space, then another directory and the autostart choice); the close button during an
-# install; a copy that fails; installers with a damaged or a missing payload.
+# one without space, then another directory and the autostart choice); the same from the keyboard
+# alone; the close button during an install; a copy that fails; installers with a damaged or a
+# missing payload.
 # Usage: installer.sh linux|win <build tree> <installer that can hold its deployment>
 set -uo pipefail
 build=$(realpath "$2")
@@ -152,6 +153,39 @@ e2e_same_path "$(e2e_record 'HKLM\Software\Brannock\Tarnwick' InstallPath)" "$(e
   || e2e_fail "autostart was recorded although its tick box was turned off"
 e2e_on_wine || [ "$(e2e_link_field autostart target)" = missing ] \
   || e2e_fail "the desktop's autostart entry was written although its tick box was turned off"
+e2e_stop_product
+e2e_probe clear >/dev/null
+e2e_default_install_folder
+
+e2e_step "the keyboard alone: the options, another directory, autostart off, install and launch"
+rm -rf "$installed"
+typed=$work/typed
+mkdir -p "$typed"
+e2e_on_wine || [ "$(id -u)" -ne 0 ] || chown 65534:65534 "$typed"
+e2e_open installer "$build/bin/installer$exe"
+xdotool windowactivate --sync "$(e2e_window)"
+e2e_keys Tab Tab Tab space # the install button, the licence link, the options button: the panel opens
+e2e_wait 5 e2e_window_high 468 || e2e_fail "Tab and Space did not open the options panel"
+e2e_keys Tab Tab space # the directory field, the browse button: the folder dialog
+e2e_type_into_folder_dialog "$(e2e_native_path "$typed")"
+# The focus is back on the browse button; next come the autostart tick box, then round to the
+# install button.
+e2e_keys Tab space
+e2e_screen
+cp "$E2E_SCREEN" "$E2E_ARTIFACTS/keyboard-options.png"
+e2e_keys Tab Return
+installed=$typed/Brannock/Tarnwick
+installed_win=$(e2e_native_path "$installed")
+e2e_wait 60 e2e_program_at "$installed/tarnwick" || e2e_fail "the product was not installed in the directory typed into the folder dialog"
+e2e_expect_view finished "the install started from the keyboard" 60
+e2e_keys Tab Return # the launch button
+e2e_wait "$E2E_QUIT_WAIT" e2e_gone "$pid" || e2e_fail "Tab and Return on the launch button did not end the installer"
+e2e_expect_exit_0 "$pid" "the installer used from the keyboard"
+e2e_wait "$E2E_PRODUCT_WAIT" e2e_product_running || e2e_fail "the launch button pressed from the keyboard did not start the product"
+e2e_same_path "$(e2e_record 'HKLM\Software\Brannock\Tarnwick' InstallPath)" "$(e2e_recorded_path)" \
+  || e2e_fail "the typed directory is not recorded: $(e2e_record 'HKLM\Software\Brannock\Tarnwick' InstallPath)"
+[ "$(e2e_record 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' Tarnwick)" = '<missing>' ] \
+  || e2e_fail "autostart was recorded although its tick box was turned off from the keyboard"
 e2e_stop_product
 e2e_probe clear >/dev/null
 e2e_default_install_folder

@@ -13,7 +13,8 @@ e2e_step() { echo "== $* ($SECONDS s)"; }
 # took at the same moment makes this Xvfb end at once: the next number is tried. The display
 # counts as started only when this Xvfb answers on it, and openbox when it has announced itself;
 # a window manager that does not within 15 seconds is tried again with a new display (once seen on
-# a fresh machine), its output kept in the artefacts (openbox.log).
+# a fresh machine), its output kept in the artefacts (openbox.log). The screen is 1280 x 800, or
+# E2E_SCREEN_SIZE.
 e2e_start_display() {
   local attempt log=${E2E_ARTIFACTS:-}/openbox.log
   [ -n "${E2E_ARTIFACTS:-}" ] || log=/dev/null
@@ -38,7 +39,7 @@ e2e_start_xvfb() {
   local number
   for number in $(seq 90 140); do
     [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ] && continue
-    Xvfb ":$number" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+    Xvfb ":$number" -screen 0 "${E2E_SCREEN_SIZE:-1280x800}x24" -nolisten tcp >/dev/null 2>&1 &
     E2E_XVFB=$!
     export DISPLAY=":$number"
     for _ in $(seq 100); do
@@ -269,14 +270,28 @@ e2e_answer_message() {
 }
 
 # Answers the framework's alert window (Linux) by clicking a button: its two buttons, Retry and
-# Cancel, sit side by side centred 21 pixels above its bottom edge, 70 pixels apart.
+# Cancel, sit side by side centred 24 pixels above its bottom edge, 76 pixels apart. First the box
+# is read: it stands centred over the installer's window, in the window's background colour with a
+# grey edge and a blue Retry button (message-box.png in the artefacts).
 e2e_click_alert_button() {
-  local offset=-35 X Y WIDTH HEIGHT SCREEN
-  [ "$1" = cancel ] && offset=35
+  local offset=-38 X Y WIDTH HEIGHT box_x box_y box_w box_h
+  [ "$1" = cancel ] && offset=38
+  e2e_geometry "$(e2e_message_box)" && e2e_wait_drawn "$(e2e_message_box)" || return 1
+  box_x=$X box_y=$Y box_w=$WIDTH box_h=$HEIGHT
+  e2e_screen
+  convert "$E2E_SCREEN" -crop "${box_w}x$box_h+$box_x+$box_y" +repage "$E2E_ARTIFACTS/message-box.png"
+  e2e_geometry "$(e2e_window)" || return 1
+  [ $(( (2 * box_x + box_w) - (2 * X + WIDTH) )) -le 2 ] && [ $(( (2 * X + WIDTH) - (2 * box_x + box_w) )) -le 2 ] \
+    && [ $(( (2 * box_y + box_h) - (2 * Y + HEIGHT) )) -le 2 ] && [ $(( (2 * Y + HEIGHT) - (2 * box_y + box_h) )) -le 2 ] \
+    || e2e_fail "the message box at ${box_w}x$box_h+$box_x+$box_y is not centred over the window at ${WIDTH}x$HEIGHT+$X+$Y"
+  local look
+  look="$(e2e_pixels colour "$E2E_SCREEN" $(( box_x + 4 )) $(( box_y + 4 ))) $(e2e_pixels colour "$E2E_SCREEN" "$box_x" "$box_y")"
+  look="$look $(e2e_pixels colour "$E2E_SCREEN" $(( box_x + box_w / 2 - 38 - 24 )) $(( box_y + box_h - 24 )))"
+  [ "${look,,}" = "24262d 3f444d 008ee8" ] || e2e_fail "the message box is not drawn in the window's look (background, edge, Retry: $look)"
   for _ in $(seq 20); do
     [ -n "$(e2e_message_box)" ] || return 0
     eval "$(xdotool getwindowgeometry --shell "$(e2e_message_box)")"
-    xdotool mousemove $(( X + WIDTH / 2 + offset )) $(( Y + HEIGHT - 21 )) click 1
+    xdotool mousemove $(( X + WIDTH / 2 + offset )) $(( Y + HEIGHT - 24 )) click 1
     sleep 0.7
   done
   [ -z "$(e2e_message_box)" ]
@@ -425,6 +440,35 @@ e2e_choose_directory() {
   e2e_wait "$E2E_WINDOW_WAIT" eval '[ -z "$(e2e_folder_dialog)" ]' \
     || { e2e_screen; cp "$E2E_SCREEN" "$E2E_ARTIFACTS/folder-dialog-actual.png"; e2e_fail "the folder dialog stays"; }
 }
+# e2e_keys <key...>: presses the keys one at a time to the focused window, as a user types them.
+e2e_keys() {
+  local key
+  for key in "$@"; do
+    xdotool key "$key"
+    sleep 0.3
+  done
+}
+
+# e2e_type_into_folder_dialog <path>: the keyboard's way through the folder dialog that opened,
+# whose name field has the focus: the path typed over the name in it, then Return (the framework's
+# own dialog on Linux goes into the folder at the first Return and accepts it at the second).
+e2e_type_into_folder_dialog() {
+  local dialog
+  e2e_wait "$E2E_WINDOW_WAIT" eval '[ -n "$(e2e_folder_dialog)" ]' || e2e_fail "no folder dialog"
+  dialog=$(e2e_folder_dialog)
+  e2e_wait_drawn "$dialog" || e2e_fail "the folder dialog is not drawn"
+  e2e_keys ctrl+a # the name the dialog proposes, replaced
+  if e2e_on_wine; then
+    xdotool type --delay 20 "$1"
+    e2e_keys Return
+  else
+    xdotool type --delay 20 "$1/"
+    e2e_keys Return Return
+  fi
+  e2e_wait "$E2E_WINDOW_WAIT" eval '[ -z "$(e2e_folder_dialog)" ]' \
+    || { e2e_screen; cp "$E2E_SCREEN" "$E2E_ARTIFACTS/folder-dialog-keys.png"; e2e_fail "the folder dialog stays after its keys"; }
+}
+
 # e2e_wait_drawn <window>: waits until two screenshots of the window half a second apart agree (a
 # dialog takes typing once it has drawn itself).
 e2e_wait_drawn() {
@@ -440,7 +484,7 @@ e2e_wait_drawn() {
   done
   return 1
 }
-e2e_folder_dialog() { xdotool search --onlyvisible --name "${E2E_FOLDER_DIALOG:-^Choose a new directory\$}" 2>/dev/null | head -n 1; }
+e2e_folder_dialog() { xdotool search --onlyvisible --name "${E2E_FOLDER_DIALOG:-^选择目录\$}" 2>/dev/null | head -n 1; }
 
 # The install folder made so that the deployment cannot place the product's program: on Linux a
 # folder the user may not write in; under Wine (run as root, Wine writes wherever root may) an

@@ -16,6 +16,10 @@
                                                         it by more than 24 in a channel, leaving
                                                         out the rectangles given (in the
                                                         reference's own coordinates)
+  pixels.py sharpness <png>                             how sharply the image is drawn: the
+                                                        variance of its brightness's Laplacian,
+                                                        which spreading an edge over more pixels
+                                                        lowers
 """
 import sys
 from PIL import Image
@@ -73,6 +77,14 @@ def main(args):
                 if not near(shot[x + i, y + j], ref[i, j], 24):
                     differing += 1
         print(differing)
+    elif command == "sharpness":
+        grey = image.convert("L")
+        width, height = grey.size
+        p = grey.load()
+        laplacian = [p[x - 1, y] + p[x + 1, y] + p[x, y - 1] + p[x, y + 1] - 4 * p[x, y]
+                     for y in range(1, height - 1) for x in range(1, width - 1)]
+        mean = sum(laplacian) / len(laplacian)
+        print(round(sum((v - mean) ** 2 for v in laplacian) / len(laplacian)))
     else:
         sys.exit("unknown command " + command)
 

@@ -3,7 +3,9 @@
 #include "accessibility.h"
 #include "installer.h"
 #include "installsettings.h"
+#include "interfacetexts.h"
 #include "mainwindow.h"
+#include "messagebox.h"
 #include "productfacts.h"
 #include "records.h"
 #include "registryrecords.h"
@@ -12,7 +14,9 @@
 #include "xlookandfeel.h"
 
 #include <atomic>
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <future>
 #include <gtest/gtest.h>
 #include <iostream>
@@ -608,4 +612,112 @@ TEST_F (MainContent, EveryControlTellsAScreenReaderItsRoleNameStateAndValue)
         { "exit button", content->getExitButton(), "button | 退出 | focusable | -" },
         { "status", content->getStatusLabel(), "label | 复制文件失败，请重启后尝试。 | focusable | 复制文件失败，请重启后尝试。" },
     });
+}
+
+#if ! JUCE_WINDOWS
+// Linux draws the product-still-running question itself (Windows shows the system's box).
+TEST_F (MainContent, TheQuestionBoxIsDrawnInTheWindowsLookCentredOverItAndAnswers)
+{
+    runMessages();
+    const std::wstring question = texts::stillRunningMessage();
+    for (const int answer : { 0, 1 })
+    {
+        juce::Rectangle<int> bounds;
+        juce::Image image;
+        std::vector<std::pair<juce::String, juce::Rectangle<int>>> buttons;
+        juce::Timer::callAfterDelay (300, [&] {
+            auto* alert = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+            if (alert == nullptr)
+            {
+                juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+                return;
+            }
+            bounds = alert->getScreenBounds();
+            image = alert->createComponentSnapshot (alert->getLocalBounds());
+            for (auto* child : alert->getChildren())
+                if (auto* button = dynamic_cast<juce::TextButton*> (child))
+                    buttons.emplace_back (button->getButtonText(), button->getBounds());
+            alert->exitModalState (answer);
+        });
+        auto* peer = holder->getWindow()->getPeer();
+        ASSERT_NE (peer, nullptr);
+        EXPECT_EQ (askRetryOrCancel (peer->getNativeHandle(), product::kDisplayName, question.c_str()), answer == 1);
+        ASSERT_TRUE (image.isValid()) << "no question box was shown";
+
+        const juce::Point<int> offCentre = bounds.getCentre() - windowBounds().getCentre();
+        EXPECT_LE (std::abs (offCentre.x) + std::abs (offCentre.y), 2) << "not centred over the window";
+        // As wide as its text needs, with the framework's least width for a box.
+        const int textWidth = static_cast<int> (XLookAndFeel::lookAndFeelFont (14.0f).getStringWidthFloat (text (question.c_str())));
+        EXPECT_GE (bounds.getWidth(), textWidth + 40);
+        EXPECT_LE (bounds.getWidth(), std::max (350, textWidth + 80));
+
+        // The window's background inside a grey edge; where the framework drew its large warning
+        // triangle (the top-left corner), nothing but the background.
+        EXPECT_EQ (image.getPixelAt (0, 0), juce::Colour (0xFF3F444D));
+        for (int y = 2; y < 60; y += 3)
+            for (int x = 2; x < 60; x += 3)
+                ASSERT_EQ (image.getPixelAt (x, y), juce::Colour (0xFF24262D)) << x << "," << y;
+        // Retry filled like the window's primary button, Cancel like its browse button.
+        ASSERT_EQ (buttons.size(), 2u);
+        EXPECT_EQ (buttons[0].first, text (L"重试"));
+        EXPECT_EQ (buttons[1].first, text (L"取消"));
+        EXPECT_EQ (buttons[0].second.getHeight(), 32);
+        EXPECT_EQ (image.getPixelAt (buttons[0].second.getX() + 4, buttons[0].second.getCentreY()), juce::Colour (0xFF008EE8));
+        EXPECT_EQ (image.getPixelAt (buttons[1].second.getX() + 4, buttons[1].second.getCentreY()), juce::Colour (0xFF3F444D));
+    }
+}
+#endif
+
+TEST_F (MainContent, TheDirectoryListAndTheFolderBrowserShowTheWindowsLookAndLanguage)
+{
+    // The directory field's list of earlier choices, opened as a click opens it: in the window's
+    // grey edge, the current choice highlighted in its blue and ticked with a tick no larger than
+    // the window's own.
+    content->expandOptions();
+    runMessages();
+    juce::ComboBox* field = fieldOf (*content->getInstallDirChooser());
+    field->showPopup();
+    runMessages();
+    juce::Component* list = nullptr;
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        if (auto* c = juce::Desktop::getInstance().getComponent (i); c != holder->getWindow() && c->isShowing())
+            list = c;
+    ASSERT_NE (list, nullptr) << "the list did not open";
+    const juce::Image shot = list->createComponentSnapshot (list->getLocalBounds());
+    juce::PopupMenu::dismissAllActiveMenus();
+    EXPECT_EQ (shot.getPixelAt (0, shot.getHeight() / 2), juce::Colour (0xFF3F444D));
+    EXPECT_EQ (shot.getPixelAt (shot.getWidth() - 4, shot.getHeight() / 2), juce::Colour (0xFF008EE8));
+    juce::Rectangle<int> tick;
+    for (int y = 0; y < shot.getHeight(); ++y)
+        for (int x = 2; x < 24; ++x)
+            if (const juce::Colour c = shot.getPixelAt (x, y); c.getRed() > 160 && c.getGreen() > 160)
+                tick = tick.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : tick.getUnion ({ x, y, 1, 1 });
+    EXPECT_FALSE (tick.isEmpty()) << "the current choice is not ticked";
+    EXPECT_LE (tick.getHeight(), 10);
+
+    // The framework's folder browser as its chooser builds it where the desktop has no folder
+    // dialog: the interface's words and the window's colours.
+    juce::FileBrowserComponent browser (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
+                                        juce::File (juce::String (toUtf8 (scratch.path()).c_str())), nullptr, nullptr);
+    juce::FileChooserDialogBox box (TRANS ("Choose a new directory"), {}, browser, false,
+                                    browser.findColour (juce::AlertWindow::backgroundColourId));
+    EXPECT_EQ (box.getName(), text (L"选择目录"));
+    std::vector<juce::String> words;
+    std::function<void (juce::Component&)> collect = [&] (juce::Component& parent) {
+        for (auto* child : parent.getChildren())
+        {
+            if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->isVisible())
+                words.push_back (button->getButtonText());
+            if (auto* label = dynamic_cast<juce::Label*> (child))
+                words.push_back (label->getText());
+            collect (*child);
+        }
+    };
+    collect (box);
+    for (const wchar_t* word : { L"选择", L"取消", L"名称：" })
+        EXPECT_NE (std::find (words.begin(), words.end(), text (word)), words.end()) << toUtf8 (word);
+    box.setSize (600, 500);
+    const juce::Image browserShot = box.createComponentSnapshot (box.getLocalBounds());
+    EXPECT_EQ (browserShot.getPixelAt (4, 4), juce::Colour (0xFF24262D));
+    EXPECT_EQ (browserShot.getPixelAt (300, 250), juce::Colour (0xFF000000)); // the empty folder list
 }
