@@ -538,7 +538,7 @@ e2e_pids() {
   local process
   for process in $(pgrep -f "$1"); do
     if e2e_on_wine; then
-      tr '\0' '\n' <"/proc/$process/environ" 2>/dev/null | grep -qx "WINEPREFIX=$prefix" || continue
+      { tr '\0' '\n' <"/proc/$process/environ"; } 2>/dev/null | grep -qx "WINEPREFIX=$prefix" || continue
     fi
     echo "$process"
   done

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# The installer window on a scaled display, read from screenshots as look.sh reads it: at 150 and
-# 200 % it stands at its 100 % size times the scale, laid out the same (the install button in its
-# colour where it is at 100 %, times the scale), and its logo is drawn from the double-size artwork:
-# sharper than the 100 % window's logo enlarged to the same size. Linux takes the scale from the X
-# settings a desktop's settings daemon publishes (xsettingsd here), Windows under Wine from the
-# display's DPI in the registry of a prefix of this test's own. The screenshots, logo crops and
-# enlargements are kept in artifacts/screenshots/<linux|windows>/scale/ of the build tree.
+# The installer window on a scaled display, read from screenshots as look.sh reads it: at 125, 150,
+# 175 and 200 % it stands at its 100 % size times the scale, laid out the same (the install button
+# in its colour where it is at 100 %, times the scale), and its logo is drawn from the double-size
+# artwork: sharper than the 100 % window's logo enlarged to the same size. Linux takes the scale
+# from the X settings a desktop's settings daemon publishes (xsettingsd here), Windows under Wine
+# from the display's DPI in the registry of a prefix of this test's own. The screenshots, logo crops
+# and enlargements are kept in artifacts/screenshots/<linux|windows>/scale/ of the build tree.
 # Usage: scale.sh linux|win <build tree>
 set -uo pipefail
 platform=$1
@@ -54,7 +54,7 @@ else
   set_scale() {
     case $1 in
       100) printf 'Gdk/WindowScalingFactor 1\nXft/DPI 98304\n' ;;
-      150) printf 'Gdk/WindowScalingFactor 1\nXft/DPI 147456\n' ;;
+      125|150|175) printf 'Gdk/WindowScalingFactor 1\nXft/DPI %s\n' $(( 98304 * $1 / 100 )) ;;
       200) printf 'Gdk/WindowScalingFactor 2\nXft/DPI 196608\nGdk/UnscaledDPI 98304\n' ;;
     esac >"$work/xsettingsd.conf"
     echo 'Net/ThemeName "Adwaita"' >>"$work/xsettingsd.conf"
@@ -69,6 +69,9 @@ fi
 e2e_start_display
 xdotool mousemove 1 1 # off every window to come: a button under the mouse shows another colour
 
+# within_a_pixel <pixels> <hundredths>: whether the pixels are the hundredths of a pixel rounded
+# either way.
+within_a_pixel() { [ $(( $1 * 100 - $2 )) -lt 100 ] && [ $(( $2 - $1 * 100 )) -lt 100 ]; }
 # scaled <n>: n logical pixels of the window in the display's pixels at the scale in percent.
 scaled() { echo $(( ($1 * percent + 50) / 100 )); }
 # The logo, 102 x 129, at (225, 27) of the content: (226, 80) of the window, below its 1-pixel frame
@@ -76,7 +79,7 @@ scaled() { echo $(( ($1 * percent + 50) / 100 )); }
 logo=(226 80 328 209)
 button=(277 265)
 
-for percent in 100 150 200; do
+for percent in 100 125 150 175 200; do
   e2e_step "$percent %"
   set_scale "$percent"
   launch
@@ -104,11 +107,13 @@ for percent in 100 150 200; do
   convert "$E2E_ARTIFACTS/logo-100.png" -filter Catrom -resize "$(( x1 - x0 ))x$(( y1 - y0 ))!" "$E2E_ARTIFACTS/logo-100-enlarged-$percent.png"
   enlarged=$(e2e_pixels sharpness "$E2E_ARTIFACTS/logo-100-enlarged-$percent.png")
   echo "$percent %: ${WIDTH}x$HEIGHT, install button $colour, logo sharpness $sharpness (the 100 % logo enlarged: $enlarged)"
-  [ "${WIDTH}x$HEIGHT" = "$(scaled "$width")x$(scaled "$height")" ] \
+  # A half pixel (410 x 1.25) may round either way.
+  within_a_pixel "$WIDTH" "$(( width * percent ))" && within_a_pixel "$HEIGHT" "$(( height * percent ))" \
     || e2e_fail "the window is ${WIDTH}x$HEIGHT at $percent %, expected $(scaled "$width")x$(scaled "$height")"
   [ "$colour" = "$button_colour" ] || e2e_fail "the install button is $colour at $percent %, $button_colour at 100 %"
   # Drawn from the double-size artwork the logo's edges stay one or two pixels wide; an enlarged
-  # image spreads them (measured: 2.3 and 5.9 times the enlargement's figure at 150 and 200 %).
+  # image spreads them (measured: 2.0, 2.3, 2.8 and 5.9 times the enlargement's figure at 125, 150,
+  # 175 and 200 %).
   [ "$sharpness" -ge $(( enlarged * 3 / 2 )) ] \
     || e2e_fail "the logo at $percent % is drawn enlarged: sharpness $sharpness, not 1.5 times the enlarged 100 % logo's $enlarged"
 done

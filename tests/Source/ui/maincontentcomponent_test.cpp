@@ -668,6 +668,35 @@ TEST_F (MainContent, TheQuestionBoxIsDrawnInTheWindowsLookCentredOverItAndAnswer
 }
 #endif
 
+#if ! JUCE_WINDOWS
+// A desktop with a folder dialog of its own (here a stand-in for it, found on the PATH as the
+// desktop's would be) gets that dialog from the browse button, titled in the interface's language.
+TEST_F (MainContent, TheBrowseButtonUsesTheDesktopsFolderDialogWhereOneIsInstalled)
+{
+    const std::wstring bin = testsupport::join (scratch.path(), L"bin");
+    const std::wstring asked = testsupport::join (scratch.path(), L"asked");
+    const std::wstring chosen = testsupport::join (scratch.path(), L"Chosen");
+    ASSERT_TRUE (juce::File (juce::String (toUtf8 (bin).c_str())).createDirectory());
+    ASSERT_TRUE (juce::File (juce::String (toUtf8 (chosen).c_str())).createDirectory());
+    const std::wstring dialog = testsupport::join (bin, L"zenity");
+    ASSERT_TRUE (testsupport::writeFile (dialog, "#!/bin/sh\nprintf '%s\\n' \"$@\" >'" + toUtf8 (asked) + "'\necho '" + toUtf8 (chosen) + "'\n"));
+    ASSERT_TRUE (juce::File (juce::String (toUtf8 (dialog).c_str())).setExecutePermission (true));
+    testsupport::ScopedEnvironment path ("PATH", bin + L":" + testsupport::environment ("PATH"));
+
+    content->expandOptions();
+    runMessages();
+    juce::FilenameComponent& chooser = *content->getInstallDirChooser();
+    click (browseButtonOf (chooser));
+    const juce::File completed = juce::File (juce::String (toUtf8 (chosen).c_str())).getChildFile ("Brannock").getChildFile ("Tarnwick");
+    for (int i = 0; i < 100 && chooser.getCurrentFile() != completed; ++i)
+        runMessages (100);
+    EXPECT_EQ (chooser.getCurrentFile(), completed);
+    const std::string arguments = testsupport::readFile (asked);
+    for (const char* argument : { "--file-selection\n", "--directory\n", "--title=选择目录\n" })
+        EXPECT_NE (arguments.find (argument), std::string::npos) << argument << " not in:\n" << arguments;
+}
+#endif
+
 TEST_F (MainContent, TheDirectoryListAndTheFolderBrowserShowTheWindowsLookAndLanguage)
 {
     // The directory field's list of earlier choices, opened as a click opens it: in the window's
