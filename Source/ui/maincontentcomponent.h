@@ -78,6 +78,8 @@ private:
     int measuredWidth (const std::wstring& text) const;
     void addLabels();
     void addTextButtons();
+    // Keeps lastFocused_: the control of this content that last had the keyboard focus.
+    void globalFocusChanged (juce::Component* focused) override;
 
     ScaledImage logoImage_;
     std::unique_ptr<juce::Label> versionLabel_;
@@ -94,8 +96,6 @@ private:
     std::unique_ptr<juce::ToggleButton> autostartToggle_;
     bool optionsExpanded_ = false;
     juce::Font contentFont_;
-    void globalFocusChanged (juce::Component* focused) override;
-
     keyboardfocus::MouseWatcher mouseWatcher_;
     juce::Component::SafePointer<juce::Component> lastFocused_;
 };

@@ -2,7 +2,7 @@
 # Pixel checks of the installer window as the real build draws it on an X display (Linux natively,
 # Windows under Wine), read from screenshots of the screen: the button fills and the hover colour,
 # the transparent options button, the close glyph, the tick box, the progress bar at 0, 1/2 and 1,
-# and the window sizes. The window is shown by window_harness in each state; the mouse is moved
+# the window sizes, and the directory field's list and (Linux) the folder browser over it. The window is shown by window_harness in each state; the mouse is moved
 # with xdotool. Screenshots of every view are kept in build/<tree>/artifacts/screenshots/.
 # Usage: look.sh linux|win <build tree>
 set -uo pipefail
@@ -158,5 +158,22 @@ for view in finished error-damaged; do
 done
 expect_colour finished 198 194 008EE8 "launchButton"
 expect_colour error-damaged 198 194 3F444D "exitButton"
+
+e2e_step "over the window: the directory field's list, and on Linux the framework's folder browser"
+# The list opens below the field (16, 358, 450 x 28) with the current choice highlighted.
+show directory-list
+shot_when directory-list colour_is directory-list 440 400 008EE8 \
+  || e2e_fail "the directory field's list shows its choice in $(content_colour directory-list 440 400), not the window's blue"
+hide
+if [ "$platform" = linux ]; then
+  show folder-browser
+  e2e_wait 15 eval '[ -n "$(e2e_folder_dialog)" ]' || e2e_fail "the browse button opened no folder browser"
+  e2e_wait_drawn "$(e2e_folder_dialog)" || e2e_fail "the folder browser is never still"
+  eval "$(xdotool getwindowgeometry --shell "$(e2e_folder_dialog)")"
+  shot folder-browser
+  [ "$(pixels colour "$work/folder-browser.png" $(( X + 4 )) $(( Y + 4 )))" = 24262D ] \
+    || e2e_fail "the folder browser is not drawn on the window's background"
+  hide
+fi
 
 echo "look checks passed; screenshots in $E2E_ARTIFACTS"

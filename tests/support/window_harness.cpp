@@ -3,20 +3,17 @@
 //   window_harness welcome | welcome-expanded | welcome-invalid | welcome-nospace | finished
 //                  | error-damaged | error-copy
 //   window_harness installing <done> <total>     the progress bar at done / total
-//   window_harness message | folder-browser | directory-list
-//                  the welcome view with, over it, the product-still-running question, the folder
-//                  browser its browse button opens, or its directory field's list of choices
+//   window_harness folder-browser | directory-list
+//                  the welcome view with its options open and, over it, the folder browser its
+//                  browse button opens or its directory field's list of choices
 // TW_HARNESS_VERSION, if set, is the product version the window shows instead of the built-in one
 // (the view of another release's installer).
 // The window is the one the installer shows (the controller's window holder, the content's view
 // operations); only the install itself is left out.
 #include "installer.h"
 #include "installsettings.h"
-#include "interfacetexts.h"
 #include "maincontentcomponent.h"
 #include "mainwindow.h"
-#include "messagebox.h"
-#include "productfacts.h"
 #include "twpath.h"
 #include "twstring.h"
 #include "twversion.h"
@@ -42,18 +39,10 @@ Wanted* findChild (juce::Component& parent)
 
 // What opens over the window, opened as a click would open it once the window stands and its
 // options panel has opened (a list opened over a field not yet on screen closes at once).
-void openOver (MainWindowHolder& holder, MainContentComponent& content, const std::string& state)
+void openOver (MainContentComponent& content, const std::string& state)
 {
-    if (state != "message")
-        content.expandOptions();
-    juce::Timer::callAfterDelay (500, [&holder, &content, state] {
-        if (state == "message")
-        {
-            auto* peer = holder.getWindow()->getPeer();
-            askRetryOrCancel (peer != nullptr ? peer->getNativeHandle() : nullptr, product::kDisplayName,
-                              texts::stillRunningMessage().c_str());
-            return;
-        }
+    content.expandOptions();
+    juce::Timer::callAfterDelay (500, [&content, state] {
         auto* chooser = findChild<juce::FilenameComponent> (content);
         if (chooser == nullptr)
             std::exit (3);
@@ -114,9 +103,9 @@ int main (int argc, char** argv)
         else
             content.showCopyFailedMessage();
     }
-    else if (state == "message" || state == "folder-browser" || state == "directory-list")
+    else if (state == "folder-browser" || state == "directory-list")
     {
-        openOver (holder, content, state);
+        openOver (content, state);
     }
     else if (state != "welcome")
     {

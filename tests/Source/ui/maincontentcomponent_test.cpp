@@ -749,4 +749,36 @@ TEST_F (MainContent, TheDirectoryListAndTheFolderBrowserShowTheWindowsLookAndLan
     const juce::Image browserShot = box.createComponentSnapshot (box.getLocalBounds());
     EXPECT_EQ (browserShot.getPixelAt (4, 4), juce::Colour (0xFF24262D));
     EXPECT_EQ (browserShot.getPixelAt (300, 250), juce::Colour (0xFF000000)); // the empty folder list
+
+    // From the keyboard: the focus the dialog takes on opening goes to its name field; Return in
+    // the empty field presses the accepting button, Escape closes the dialog as Cancel does.
+    juce::TextEditor* nameField = nullptr;
+    juce::Button* accept = nullptr;
+    std::function<void (juce::Component&)> find = [&] (juce::Component& parent) {
+        for (auto* child : parent.getChildren())
+        {
+            if (auto* editor = dynamic_cast<juce::TextEditor*> (child); editor != nullptr && nameField == nullptr)
+                nameField = editor;
+            if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == text (L"选择"))
+                accept = button;
+            find (*child);
+        }
+    };
+    find (box);
+    ASSERT_NE (nameField, nullptr);
+    ASSERT_NE (accept, nullptr);
+    EXPECT_FALSE (box.getWantsKeyboardFocus());
+    EXPECT_EQ (box.createKeyboardFocusTraverser()->getDefaultComponent (&box), nameField);
+    bool accepted = false;
+    accept->onClick = [&accepted] { accepted = true; };
+    nameField->setText ({});
+    nameField->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    for (int i = 0; i < 50 && ! accepted; ++i)
+        runMessages (20);
+    EXPECT_TRUE (accepted) << "Return in the empty name field did not accept";
+    box.setVisible (true);
+    nameField->keyPressed (escape);
+    for (int i = 0; i < 50 && box.isVisible(); ++i)
+        runMessages (20);
+    EXPECT_FALSE (box.isVisible()) << "Escape in the name field did not close the dialog";
 }
