@@ -105,3 +105,13 @@ void MainWindowHolder::destroyWindow()
     window_->setVisible (false);
     window_.reset();
 }
+
+juce::ComponentPeer* peerOfNativeWindow (void* nativeHandle)
+{
+    if (nativeHandle == nullptr)
+        return nullptr;
+    for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
+        if (auto* peer = juce::ComponentPeer::getPeer (i); peer != nullptr && peer->getNativeHandle() == nativeHandle)
+            return peer;
+    return nullptr;
+}

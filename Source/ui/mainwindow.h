@@ -52,6 +52,9 @@ private:
 // Brings the window to the foreground even when another process owns the active window.
 void forceForeground (void* nativeHandle);
 
+// The framework's peer of a window given by its native handle; null for none.
+juce::ComponentPeer* peerOfNativeWindow (void* nativeHandle);
+
 // A timer that keeps the window painting where the platform's vertical-blank signal never comes
 // (Wine); null where it is not needed.
 std::unique_ptr<juce::Timer> makeRepaintWorkaround (juce::Component& window);

@@ -2,6 +2,7 @@
 
 #include "interfacetexts.h"
 #include "jucetext.h"
+#include "mainwindow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -10,12 +11,8 @@ namespace
 // The window the box belongs to, so that it opens centred over it.
 juce::Component* windowOf (void* nativeHandle)
 {
-    if (nativeHandle == nullptr)
-        return nullptr;
-    for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
-        if (auto* peer = juce::ComponentPeer::getPeer (i); peer != nullptr && peer->getNativeHandle() == nativeHandle)
-            return &peer->getComponent();
-    return nullptr;
+    auto* peer = peerOfNativeWindow (nativeHandle);
+    return peer != nullptr ? &peer->getComponent() : nullptr;
 }
 } // namespace
 

@@ -151,6 +151,28 @@ e2e_artifacts() {
 
 e2e_pixels() { /usr/bin/python3 "$E2E_ROOT/tests/e2e/pixels.py" "$@"; }
 
+# e2e_window_script <linux|win> <name>: the set-up of a script that shows the window on its own:
+# tree (linux or windows), the artefacts in <tree>/<name>, and work, a scratch folder; on Linux with
+# the home and XDG folders e2e_linux_harness runs the window harness in.
+e2e_window_script() {
+  tree=linux
+  [ "$1" = win ] && tree=windows
+  e2e_artifacts "$tree/$2"
+  work=$(mktemp -d "/tmp/tw-$2.XXXXXX")
+  if [ "$1" != win ]; then
+    mkdir -p "$work/home" "$work/data" "$work/config" "$work/runtime" "$work/tmp"
+    chmod 700 "$work/runtime"
+  fi
+}
+
+# e2e_linux_harness <state...>: the Linux window harness in the scratch home of e2e_window_script,
+# in the background (pid), its output in window.log there.
+e2e_linux_harness() {
+  env HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" \
+      TMPDIR="$work/tmp" "$build/bin/window_harness" "$@" >>"$work/window.log" 2>&1 &
+  pid=$!
+}
+
 # The installer's views as its own window draws them, shown one at a time by window_harness on this
 # display before any installer runs: for each state named, the content below the title bar (a
 # 1-pixel frame, a 52-pixel title bar) in references/<state>.png of the artefacts, taken once two

@@ -11,24 +11,15 @@ build=$(realpath "$2")
 here=$(dirname "$(readlink -f "$0")")
 . "$here/lib.sh"
 
-tree=linux
-[ "$platform" = win ] && tree=windows
-e2e_artifacts "$tree/window"
-work=$(mktemp -d /tmp/tw-look.XXXXXX)
+e2e_window_script "$platform" window
 pixels() { /usr/bin/python3 "$here/pixels.py" "$@"; }
 
 if [ "$platform" = win ]; then
   e2e_wine "$build/wine"
-  launch() { "${wine_run[@]}" "$build/bin/window_harness.exe" "$@" >>"$work/harness.log" 2>&1 & pid=$!; }
+  launch() { "${wine_run[@]}" "$build/bin/window_harness.exe" "$@" >>"$work/window.log" 2>&1 & pid=$!; }
   E2E_CLEANUP_EXTRA='e2e_wine_stop; rm -rf "$work"'
 else
-  mkdir -p "$work/home" "$work/data" "$work/config" "$work/runtime" "$work/tmp"
-  chmod 700 "$work/runtime"
-  launch() {
-    env HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" \
-        TMPDIR="$work/tmp" "$build/bin/window_harness" "$@" >>"$work/harness.log" 2>&1 &
-    pid=$!
-  }
+  launch() { e2e_linux_harness "$@"; }
   E2E_CLEANUP_EXTRA='kill "${pid:-}" 2>/dev/null; rm -rf "$work"'
 fi
 

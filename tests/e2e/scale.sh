@@ -13,10 +13,7 @@ build=$(realpath "$2")
 here=$(dirname "$(readlink -f "$0")")
 . "$here/lib.sh"
 
-tree=linux
-[ "$platform" = win ] && tree=windows
-e2e_artifacts "$tree/scale"
-work=$(mktemp -d /tmp/tw-scale.XXXXXX)
+e2e_window_script "$platform" scale
 
 # The window at 200 % (1100 x 820) does not fit the end-to-end runs' 1280 x 800 screen.
 E2E_SCREEN_SIZE=1920x1200
@@ -38,13 +35,7 @@ if [ "$platform" = win ]; then
   E2E_CLEANUP_EXTRA='e2e_wine_stop; rm -rf "$work"'
 else
   program=window_harness
-  mkdir -p "$work/home" "$work/data" "$work/config" "$work/runtime" "$work/tmp"
-  chmod 700 "$work/runtime"
-  launch() {
-    env HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" \
-        TMPDIR="$work/tmp" "$build/bin/window_harness" welcome >>"$work/window.log" 2>&1 &
-    pid=$!
-  }
+  launch() { e2e_linux_harness welcome; }
   end_program() { # and the settings of its scale
     kill "$pid" "$xsettings" 2>/dev/null
     wait "$pid" "$xsettings" 2>/dev/null
