@@ -103,16 +103,24 @@ export SOURCE_DATE_EPOCH
 staging=$(mktemp -d "$out/.package.XXXXXX")
 trap 'rm -rf "$staging"' EXIT
 
-# configure <tree> <cmake options...>: a release tree, configured for this release.
+# configure <tree> <cmake options...>: a release tree, configured for this release (again only when
+# the options changed: a build regenerates itself when a CMake file changes).
 configure() {
-  local tree=$build_dir/$1; shift
-  cmake -S "$root" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DTW_SOURCE_DATE_EPOCH="$SOURCE_DATE_EPOCH" -DPRODUCT_VERSION="$version" "$@" >/dev/null
+  local tree=$build_dir/$1 options; shift
+  set -- -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTW_DEBUG_INFO=full \
+         -DTW_SOURCE_DATE_EPOCH="$SOURCE_DATE_EPOCH" -DPRODUCT_VERSION="$version" "$@"
+  options=$(printf '%s\n' "$@")
+  if [ ! -f "$tree/build.ninja" ] || [ "$(cat "$tree/.tw-options" 2>/dev/null)" != "$options" ]; then
+    rm -f "$tree/.tw-options"
+    cmake -S "$root" -B "$tree" -G Ninja "$@" >/dev/null
+    printf '%s' "$options" >"$tree/.tw-options"
+  fi
 }
 
 # The product folders are checked by the installer's own name rules, built natively.
 step "checking the product folders"
-configure linux
+# (with the options of the Linux installer's build, so that it need not configure the tree again)
+configure linux -DINSTALLER_PAYLOAD="$build_dir/linux/payload/release-$version.7z"
 cmake --build "$build_dir/linux" --target productcheck >"$staging/productcheck.log" 2>&1 \
   || { cat "$staging/productcheck.log" >&2; fail "cannot build the product check"; }
 checks=0

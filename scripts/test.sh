@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test of both builds: the native Linux tests, the tests of the program's threads under
 # ThreadSanitizer, the Windows build's tests under Wine, a release packed and installed with both
-# builds, and the extraction fuzz target for a bounded time (TW_FUZZ_SECONDS, default 180). Sets up
-# the machine and builds first (both idempotent).
+# builds, and the extraction fuzz target for a bounded time (TW_FUZZ_SECONDS processor-seconds,
+# default 180). Sets up the machine and builds first (both idempotent).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" || exit 1
@@ -69,10 +69,13 @@ else
   status=1
 fi
 
-# The extraction fuzz target for a bounded time (clang, libFuzzer, its own build tree).
+# The extraction fuzz target for a bounded time (clang, libFuzzer, its own build tree): the
+# processor-seconds shared by one worker per processor.
 echo "== fuzzing ($SECONDS s)"
-"$root/scripts/fuzz.sh" "${TW_FUZZ_SECONDS:-180}" || status=1
-summary+=("fuzz: $(grep -h '^stat::number_of_executed_units' "$root/build/fuzz/fuzz.log" | awk '{print $2}') inputs in ${TW_FUZZ_SECONDS:-180} s")
+fuzz_seconds=${TW_FUZZ_SECONDS:-180}
+fuzz_workers=$(nproc)
+"$root/scripts/fuzz.sh" $(( (fuzz_seconds + fuzz_workers - 1) / fuzz_workers )) "$fuzz_workers" || status=1
+summary+=("fuzz: $(cat "$root"/build/fuzz/fuzz-*.log | awk '/^stat::number_of_executed_units/ { s += $2 } END { print s + 0 }') inputs in $fuzz_seconds processor-seconds ($fuzz_workers workers)")
 
 summary+=("took $SECONDS s")
 printf '%s\n' "${summary[@]}"

@@ -3,8 +3,11 @@
 # folder, normally inside the build tree), headless through Wine's null graphics driver, with HOME
 # pointed at a scratch folder so Wine writes nothing into the real home.
 # With --gui the prefix is a second one that draws on $DISPLAY through Wine's X11 driver.
+# A new prefix is a copy of one booted prefix kept for the machine's Wine version
+# (TW_WINE_TEMPLATE, default build/wine-template): booting takes far longer than copying.
 # Usage: wine-run.sh [--dir <folder>] [--gui] program.exe [arguments...]
 set -u
+root=$(cd "$(dirname "$(readlink -f "$0")")/.." && pwd)
 dir=$PWD/wine
 gui=
 if [ "${1:-}" = --dir ]; then dir=$2; shift 2; fi
@@ -16,22 +19,61 @@ export WINEDLLOVERRIDES="mscoree,mshtml=${TW_WINE_DLL_OVERRIDES:+;$TW_WINE_DLL_O
 export WINEARCH=win64
 [ -n "$gui" ] || unset DISPLAY WAYLAND_DISPLAY
 
+fail() { echo "wine-run: $*" >&2; exit 1; }
+
+# The booted prefix every new one is copied from, made once per Wine version. A boot that did not
+# finish or whose registry was not written leaves no template, and the run fails.
+template=${TW_WINE_TEMPLATE:-$root/build/wine-template}
+template_stamp=$template/ready-$(wine --version 2>/dev/null | tr -c 'A-Za-z0-9.\n' _)
+make_template() {
+  [ -f "$template_stamp" ] && return 0
+  rm -rf "$template"
+  mkdir -p "$template/home"
+  (
+    export WINEPREFIX=$template/prefix HOME=$template/home
+    unset DISPLAY WAYLAND_DISPLAY
+    wine wineboot -i >"$template/boot.log" 2>&1 || fail "wineboot failed: $(tail -n 5 "$template/boot.log")"
+    wineserver -w
+    grep -q '^\[Software\\\\Microsoft\\\\Windows NT\\\\CurrentVersion\]' "$template/prefix/system.reg" \
+      && [ -d "$template/prefix/drive_c/windows/system32" ] \
+      || fail "the booted prefix in $template has no system registry or system folder"
+  ) || exit 1
+  touch "$template_stamp"
+}
+
+# reg_add <key> <value> <data>: writes a value and reads it back.
+reg_add() {
+  wine reg add "$1" /v "$2" /d "$3" /f >/dev/null 2>&1 \
+    && wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | grep -qF -- "$3" \
+    || fail "cannot write $1\\$2 in $WINEPREFIX"
+}
+
 (
   flock 9
-  if [ ! -f "$WINEPREFIX/.tw-ready-2" ]; then
+  if [ ! -f "$WINEPREFIX/.tw-ready-3" ]; then
+    (flock 8; make_template) 8>"${template%/}.lock" || exit 1
     rm -rf "$WINEPREFIX"
-    wine wineboot -i >/dev/null 2>&1
+    cp -a "$template/prefix" "$WINEPREFIX" || fail "cannot copy the prefix template"
+    # The boot linked the user's Desktop, Documents and the like to the template's home: each
+    # prefix gets its own, as a boot of its own would have made it.
+    for link in "$WINEPREFIX"/drive_c/users/*/*; do
+      [ -L "$link" ] || continue
+      target=$(readlink "$link")
+      case $target in
+        "$template/home"|"$template/home/"*) ln -sfn "$HOME${target#"$template/home"}" "$link" ;;
+      esac
+    done
     if [ -n "$gui" ]; then
       # Windows' Chinese interface fonts are not part of Wine: draw them (and the dialog font of
       # the message boxes) with the installed CJK font.
       for face in "Microsoft YaHei UI" "Microsoft YaHei" "Microsoft Yahei" "Tahoma" "MS Shell Dlg" "MS Shell Dlg 2"; do
-        wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /d "WenQuanYi Micro Hei" /f >/dev/null 2>&1
+        reg_add 'HKCU\Software\Wine\Fonts\Replacements' "$face" "WenQuanYi Micro Hei"
       done
     else
-      wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+      reg_add 'HKCU\Software\Wine\Drivers' Graphics null
     fi
     wineserver -w
-    touch "$WINEPREFIX/.tw-ready-2"
+    touch "$WINEPREFIX/.tw-ready-3"
   fi
   # Keep one server alive between the many short test programs instead of starting one for
   # each. Wine's own background processes are started here, away from the caller's output:
@@ -39,6 +81,6 @@ export WINEARCH=win64
   if wineserver -p30 </dev/null >/dev/null 2>&1 9>&-; then
     wine cmd /c exit </dev/null >/dev/null 2>&1 9>&-
   fi
-) 9>"$dir/.prefix-lock${gui:+-gui}"
+) 9>"$dir/.prefix-lock${gui:+-gui}" || exit 1
 
 exec wine "$@"

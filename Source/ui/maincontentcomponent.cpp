@@ -277,9 +277,13 @@ void MainContentComponent::paint (juce::Graphics& g)
 //==============================================================================
 void MainContentComponent::setPanelSize (int height)
 {
-    setSize (layout::kWindowWidth, height);
+    // The window takes the height and the content follows it. Sizing the content first made the
+    // window grow to fit it and then shrink: two resizes whose notices a loaded desktop delivered
+    // late, leaving the window at the first, wrong size.
     if (auto* peer = getPeer())
         peer->getComponent().setSize (layout::kWindowWidth, height);
+    else
+        setSize (layout::kWindowWidth, height);
 }
 
 void MainContentComponent::collapseOptions()

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end runs of the installer through its window on a private X display with a window manager:
-# on Linux natively, as an unprivileged user with a scratch home; for Windows under Wine, in the
-# build tree's drawing prefix. Every view is read from the screen and compared with the window's
-# own drawing of it. The runs: an interactive install; a second copy while one runs; an unattended
+# on Linux natively, as an unprivileged user with a scratch home; for Windows under Wine, in a
+# drawing prefix of its own in the build tree. Every view is read from the screen and compared with
+# the window's own drawing of it. The runs: an interactive install; a second copy while one runs; an unattended
 # update over the running product; an update while a product that cannot be asked to exit runs;
 # an interactive install while it runs (Cancel, then Retry); the options panel (a refused directory,
 # one without space, then another directory and the autostart choice); the same from the keyboard
@@ -14,8 +14,8 @@ build=$(realpath "$2")
 holding_installer=$3
 . "$(dirname "$(readlink -f "$0")")/lib.sh"
 
-e2e_platform "$1" installer
-e2e_artifacts "$tree"
+e2e_platform "$1" installer wine-installer
+e2e_artifacts "$tree/installer"
 e2e_start_display
 if e2e_on_wine; then
   e2e_wine_fresh
@@ -85,6 +85,8 @@ if ! e2e_on_wine && [ "$(id -u)" -eq 0 ]; then
   e2e_wait 15 e2e_gone "$pid" || e2e_fail "the installer ran although its guard could not be opened"
   e2e_expect_exit_0 "$pid" "the refused installer"
   rm -f "$guard"
+elif ! e2e_on_wine; then
+  e2e_skip unopenable_guard "a guard the test user may not open is made only by root"
 fi
 
 e2e_step "update over the running product"
@@ -126,7 +128,7 @@ if e2e_small_volume; then
   e2e_click_primary
   e2e_expect_view welcome-nospace "a directory on a full volume"
 else
-  echo "skipped: a volume too small for the install needs root to mount"
+  e2e_skip full_volume "a volume too small for the install cannot be mounted (it needs root)"
 fi
 e2e_choose_directory "$(e2e_native_path "$blocked")"
 e2e_click_primary

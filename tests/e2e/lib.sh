@@ -8,13 +8,18 @@ E2E_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
 e2e_fail() { echo "FAIL: $*" >&2; exit 1; }
 e2e_step() { echo "== $* ($SECONDS s)"; }
+# e2e_skip <case> <reason>: a part of the walk that cannot run here, recorded as a test program
+# records a skipped case, so that the test run lists it with the others.
+e2e_skip() {
+  printf '%s: Skipped\n%s\n[  SKIPPED ] %s (0 ms)\n' "$(basename "$0")" "$2" "$(basename "$0" .sh).$1"
+}
 
-# Starts Xvfb and openbox on a free display; both end with the script. A display another script
-# took at the same moment makes this Xvfb end at once: the next number is tried. The display
-# counts as started only when this Xvfb answers on it, and openbox when it has announced itself;
-# a window manager that does not within 15 seconds is tried again with a new display (once seen on
-# a fresh machine), its output kept in the artefacts (openbox.log). The screen is 1280 x 800, or
-# E2E_SCREEN_SIZE.
+# Starts Xvfb and openbox on a free display; both end with the script. The display counts as
+# started when this Xvfb says it accepts clients on it: one another script took at the same moment
+# makes this Xvfb end instead, and the next number is tried (asking the display itself could reach
+# the other script's server). openbox counts as started when it has announced itself; a window
+# manager that does not within 15 seconds is tried again with a new display (once seen on a fresh
+# machine), its output kept in the artefacts (openbox.log). The screen is 1280 x 800, or E2E_SCREEN_SIZE.
 e2e_start_display() {
   local attempt log=${E2E_ARTIFACTS:-}/openbox.log
   [ -n "${E2E_ARTIFACTS:-}" ] || log=/dev/null
@@ -36,19 +41,26 @@ e2e_start_display() {
 }
 
 e2e_start_xvfb() {
-  local number
+  local number ready
+  ready=$(mktemp "${TMPDIR:-/tmp}/tw-display.XXXXXX")
+  # From :90 up: a program given no display at all looks for one at :0.
   for number in $(seq 90 140); do
     [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ] && continue
-    Xvfb ":$number" -screen 0 "${E2E_SCREEN_SIZE:-1280x800}x24" -nolisten tcp >/dev/null 2>&1 &
+    : >"$ready"
+    Xvfb ":$number" -displayfd 3 -screen 0 "${E2E_SCREEN_SIZE:-1280x800}x24" -nolisten tcp 3>"$ready" >/dev/null 2>&1 &
     E2E_XVFB=$!
-    export DISPLAY=":$number"
     for _ in $(seq 100); do
+      if [ -s "$ready" ]; then
+        rm -f "$ready"
+        export DISPLAY=":$number"
+        return 0
+      fi
       kill -0 "$E2E_XVFB" 2>/dev/null || break
-      xdpyinfo >/dev/null 2>&1 && return 0
       sleep 0.1
     done
     kill "$E2E_XVFB" 2>/dev/null
   done
+  rm -f "$ready"
   e2e_fail "no X display could be started"
 }
 
@@ -142,7 +154,8 @@ e2e_window_high() {
   e2e_geometry "$(e2e_window)" && [ "$HEIGHT" -eq "$1" ]
 }
 
-# Screenshots go to build/artifacts/screenshots/<folder>, emptied first.
+# Screenshots go to build/artifacts/screenshots/<folder>, emptied first: a folder of the script's
+# own, since others run meanwhile.
 e2e_artifacts() {
   E2E_ARTIFACTS=$build/artifacts/screenshots/$1
   rm -rf "$E2E_ARTIFACTS"
@@ -222,8 +235,10 @@ e2e_reference_of() {
     fi
     convert "$E2E_SCREEN" -crop "$(( WIDTH - 2 ))x$(( HEIGHT - 54 ))+$(( X + 1 ))+$(( Y + 53 ))" +repage "$reference/$state.png"
   done
+  # On Linux the harness is this very process; under Wine its Windows process, found in this
+  # prefix only: other scripts run harnesses of their own meanwhile.
   kill "$harness" 2>/dev/null
-  e2e_kill_matching "^$build/bin/window_harness|window_harness\.exe"
+  e2e_on_wine && e2e_kill_matching 'window_harness\.exe'
   wait "$harness" 2>/dev/null
   e2e_wait 20 eval '! e2e_has_window' || e2e_fail "the window harness's window stays"
   E2E_SIZES_SEEN=${sizes# }
@@ -291,6 +306,18 @@ e2e_answer_message() {
   [ -z "$(e2e_message_box)" ]
 }
 
+# Whether the message box stands centred over the installer's window (to 1 pixel); the places seen
+# are left in E2E_ALERT_PLACE.
+e2e_alert_centred() {
+  local X Y WIDTH HEIGHT box_x box_y box_w box_h
+  e2e_geometry "$(e2e_message_box)" || return 1
+  box_x=$X box_y=$Y box_w=$WIDTH box_h=$HEIGHT
+  e2e_geometry "$(e2e_window)" || return 1
+  E2E_ALERT_PLACE="${box_w}x$box_h+$box_x+$box_y, the window at ${WIDTH}x$HEIGHT+$X+$Y"
+  [ $(( (2 * box_x + box_w) - (2 * X + WIDTH) )) -le 2 ] && [ $(( (2 * X + WIDTH) - (2 * box_x + box_w) )) -le 2 ] \
+    && [ $(( (2 * box_y + box_h) - (2 * Y + HEIGHT) )) -le 2 ] && [ $(( (2 * Y + HEIGHT) - (2 * box_y + box_h) )) -le 2 ]
+}
+
 # Answers the framework's alert window (Linux) by clicking a button: its two buttons, Retry and
 # Cancel, sit side by side centred 24 pixels above its bottom edge, 76 pixels apart. First the box
 # is read: it stands centred over the installer's window, in the window's background colour with a
@@ -298,14 +325,13 @@ e2e_answer_message() {
 e2e_click_alert_button() {
   local offset=-38 X Y WIDTH HEIGHT box_x box_y box_w box_h
   [ "$1" = cancel ] && offset=38
-  e2e_geometry "$(e2e_message_box)" && e2e_wait_drawn "$(e2e_message_box)" || return 1
+  # A box is first mapped where the window manager puts it, then moved over the window: its place
+  # is polled for.
+  e2e_wait 10 e2e_alert_centred || e2e_fail "the message box at $E2E_ALERT_PLACE is not centred over the window"
+  e2e_wait_drawn "$(e2e_message_box)" && e2e_geometry "$(e2e_message_box)" || return 1
   box_x=$X box_y=$Y box_w=$WIDTH box_h=$HEIGHT
   e2e_screen
   convert "$E2E_SCREEN" -crop "${box_w}x$box_h+$box_x+$box_y" +repage "$E2E_ARTIFACTS/message-box.png"
-  e2e_geometry "$(e2e_window)" || return 1
-  [ $(( (2 * box_x + box_w) - (2 * X + WIDTH) )) -le 2 ] && [ $(( (2 * X + WIDTH) - (2 * box_x + box_w) )) -le 2 ] \
-    && [ $(( (2 * box_y + box_h) - (2 * Y + HEIGHT) )) -le 2 ] && [ $(( (2 * Y + HEIGHT) - (2 * box_y + box_h) )) -le 2 ] \
-    || e2e_fail "the message box at ${box_w}x$box_h+$box_x+$box_y is not centred over the window at ${WIDTH}x$HEIGHT+$X+$Y"
   local look
   look="$(e2e_pixels colour "$E2E_SCREEN" $(( box_x + 4 )) $(( box_y + 4 ))) $(e2e_pixels colour "$E2E_SCREEN" "$box_x" "$box_y")"
   look="$look $(e2e_pixels colour "$E2E_SCREEN" $(( box_x + box_w / 2 - 38 - 24 )) $(( box_y + box_h - 24 )))"
@@ -354,7 +380,7 @@ e2e_linux_home() {
   user_db=$home/config/Brannock/HKEY_CURRENT_USER.db
   E2E_LOG=$work/installer.log
   exe=
-  E2E_WINDOW_WAIT=20 E2E_DRAW_SETTLE=0 E2E_MESSAGE_WAIT=20 E2E_FINISH_SETTLE=1.5 E2E_QUIT_WAIT=10
+  E2E_WINDOW_WAIT=45 E2E_DRAW_SETTLE=0 E2E_MESSAGE_WAIT=20 E2E_FINISH_SETTLE=1.5 E2E_QUIT_WAIT=10
   E2E_PRODUCT_WAIT=10 E2E_UPDATE_WAIT=60 E2E_BROWSER_WAIT=15
 }
 
@@ -437,30 +463,48 @@ e2e_deletion_scheduled() {
 
 # e2e_choose_directory <path>: chooses a directory through the options panel's browse button and
 # the folder dialog it opens (the framework's own on Linux, the system's under Wine): the path
-# typed into the dialog's name field, then its button that accepts.
+# typed into the dialog's name field, then its button that accepts. Keys typed before the dialog
+# has taken the focus are lost on a loaded machine: the typing is tried again, over what the field
+# holds, while the dialog stays.
 e2e_choose_directory() {
-  local dialog X Y WIDTH HEIGHT SCREEN
+  local dialog attempt X Y WIDTH HEIGHT SCREEN
   e2e_click_content 500 372 # "浏览"
   e2e_wait "$E2E_WINDOW_WAIT" eval '[ -n "$(e2e_folder_dialog)" ]' || e2e_fail "no folder dialog"
-  dialog=$(e2e_folder_dialog)
-  e2e_wait_drawn "$dialog" || e2e_fail "the folder dialog is not drawn"
-  eval "$(xdotool getwindowgeometry --shell "$dialog")"
-  if e2e_on_wine; then
-    # The name field, 63 pixels above the dialog's bottom edge; Return accepts the folder typed.
-    xdotool mousemove $(( X + 450 )) $(( Y + HEIGHT - 63 )) click 1
-    xdotool key ctrl+a
-    xdotool type --delay 20 "$1"
-    xdotool key Return
-  else
-    # The name field, then the path ending in a separator: the dialog goes into that folder.
-    xdotool mousemove $(( X + 500 )) $(( Y + 438 )) click 1
-    xdotool key ctrl+a
-    xdotool type --delay 20 "$1/"
-    xdotool key Return
-    xdotool mousemove $(( X + 547 )) $(( Y + 476 )) click 1 # "Open"
-  fi
-  e2e_wait "$E2E_WINDOW_WAIT" eval '[ -z "$(e2e_folder_dialog)" ]' \
-    || { e2e_screen; cp "$E2E_SCREEN" "$E2E_ARTIFACTS/folder-dialog-actual.png"; e2e_fail "the folder dialog stays"; }
+  for attempt in 1 2 3; do
+    dialog=$(e2e_folder_dialog)
+    e2e_folder_dialog_gone "$dialog" && return 0
+    e2e_wait_drawn "$dialog" || break
+    eval "$(xdotool getwindowgeometry --shell "$dialog")"
+    xdotool windowactivate --sync "$dialog" 2>/dev/null
+    if e2e_on_wine; then
+      # The name field, 63 pixels above the dialog's bottom edge; Return accepts the folder typed.
+      xdotool mousemove $(( X + 450 )) $(( Y + HEIGHT - 63 )) click 1
+      sleep 0.2
+      xdotool key ctrl+a
+      xdotool type --delay 20 "$1"
+      xdotool key Return
+    else
+      # The name field, then the path ending in a separator: the dialog goes into that folder.
+      xdotool mousemove $(( X + 500 )) $(( Y + 438 )) click 1
+      sleep 0.2
+      xdotool key ctrl+a
+      xdotool type --delay 20 "$1/"
+      xdotool key Return
+      xdotool mousemove $(( X + 547 )) $(( Y + 476 )) click 1 # "Open"
+    fi
+    e2e_wait 10 e2e_folder_dialog_gone "$dialog" && return 0
+    echo "the folder dialog stays after typing $1 (attempt $attempt)" >>"$E2E_LOG"
+  done
+  e2e_screen
+  cp "$E2E_SCREEN" "$E2E_ARTIFACTS/folder-dialog-actual.png"
+  e2e_fail "the folder dialog stays"
+}
+# e2e_folder_dialog_gone <window>: whether that dialog window is no longer shown (destroyed or
+# unmapped) and no folder dialog is found twice in a row: a search made while windows come and go
+# can miss one that is there, and the framework may show the dialog in another window.
+e2e_folder_dialog_gone() {
+  ! xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable' \
+    && [ -z "$(e2e_folder_dialog)" ] && sleep 0.3 && [ -z "$(e2e_folder_dialog)" ]
 }
 # e2e_keys <key...>: presses the keys one at a time to the focused window, as a user types them.
 e2e_keys() {
@@ -487,7 +531,7 @@ e2e_type_into_folder_dialog() {
     xdotool type --delay 20 "$1/"
     e2e_keys Return Return
   fi
-  e2e_wait "$E2E_WINDOW_WAIT" eval '[ -z "$(e2e_folder_dialog)" ]' \
+  e2e_wait "$E2E_WINDOW_WAIT" e2e_folder_dialog_gone "$dialog" \
     || { e2e_screen; cp "$E2E_SCREEN" "$E2E_ARTIFACTS/folder-dialog-keys.png"; e2e_fail "the folder dialog stays after its keys"; }
 }
 
@@ -609,7 +653,11 @@ e2e_start() {
 e2e_open() {
   local who=$1; shift
   e2e_start "$@"
-  e2e_wait "$E2E_WINDOW_WAIT" e2e_has_window || e2e_fail "the $who shows no window"
+  if ! e2e_wait "$E2E_WINDOW_WAIT" e2e_has_window; then
+    e2e_screen
+    cp "$E2E_SCREEN" "$E2E_ARTIFACTS/no-window.png"
+    e2e_fail "the $who shows no window ($(e2e_gone "$pid" && echo "it ended" || echo "it runs"))"
+  fi
   e2e_expect_view welcome "the $who"
 }
 
@@ -767,21 +815,36 @@ e2e_expect_failed_install() {
   e2e_expect_exit_0 "$pid" "the $1 installer"
 }
 
-# e2e_record <HKLM|HKCU\key> <value name>: the value's string data, "<missing>" if there is none
-# (read with Wine's reg, or on Linux from the records' databases).
+# e2e_record <HKLM|HKCU\key> <value name>: the value's string data, "<missing>" if there is none,
+# "<unreadable: ...>" if the records could not be read (read with Wine's reg, or on Linux from the
+# records' databases).
 e2e_record() {
   if e2e_on_wine; then
-    local out data
-    # The records live in the 32-bit view.
-    out=$(e2e_run_wine reg query "$1" /v "$2" /reg:32 2>/dev/null | tr -d '\r') || { echo '<missing>'; return; }
+    local out data attempt
+    # The records live in the 32-bit view. Only reg's own "unable to find" means there is no such
+    # record; any other failure is asked again and, if it lasts, named as unreadable.
+    for attempt in 1 2 3; do
+      out=$(e2e_run_wine reg query "$1" /v "$2" /reg:32 2>&1 | tr -d '\r') && break
+      if grep -q 'Unable to find the specified registry' <<<"$out"; then echo '<missing>'; return; fi
+      [ "$attempt" -lt 3 ] || { echo "<unreadable: $(tail -n 1 <<<"$out")>"; return; }
+      sleep 1
+    done
     data=$(printf '%s\n' "$out" | sed -n "s/^    $2    REG_SZ    //p")
     [ -n "$data" ] || printf '%s\n' "$out" | grep -q "^    $2    REG_SZ" || { echo '<missing>'; return; }
     printf '%s' "$data"
   else
     local db=$machine_db
     [ "${1%%\\*}" = HKCU ] && db=$user_db
-    sqlite3 -readonly "$db" "SELECT coalesce((SELECT data FROM registry_values WHERE key = '${1#*\\}' COLLATE NOCASE AND name = '$2' COLLATE NOCASE), '<missing>')" 2>/dev/null \
-      || echo '<missing>' # no records at all yet
+    # No database yet means no records at all; one that cannot be read (a writer may hold it for a
+    # moment) is asked again and, if that lasts, named as unreadable.
+    [ -e "$db" ] || { echo '<missing>'; return; }
+    local attempt
+    for attempt in 1 2 3; do
+      sqlite3 -readonly "$db" "SELECT coalesce((SELECT data FROM registry_values WHERE key = '${1#*\\}' COLLATE NOCASE AND name = '$2' COLLATE NOCASE), '<missing>')" 2>/dev/null \
+        && return
+      sleep 0.5
+    done
+    echo "<unreadable: $db>"
   fi
 }
 

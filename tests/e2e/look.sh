@@ -15,7 +15,7 @@ e2e_window_script "$platform" window
 pixels() { /usr/bin/python3 "$here/pixels.py" "$@"; }
 
 if [ "$platform" = win ]; then
-  e2e_wine "$build/wine"
+  e2e_wine "$build/wine-look"
   launch() { "${wine_run[@]}" "$build/bin/window_harness.exe" "$@" >>"$work/window.log" 2>&1 & pid=$!; }
   E2E_CLEANUP_EXTRA='e2e_wine_stop; rm -rf "$work"'
 else
@@ -142,13 +142,14 @@ done
 cp "$E2E_ARTIFACTS/installing-1-of-2.png" "$E2E_ARTIFACTS/installing.png"
 
 e2e_step "finished and error views"
-for view in finished error-damaged; do
+# Each read where its own window stood: two windows in a row are not always placed alike.
+for check in "finished 008EE8 launchButton" "error-damaged 3F444D exitButton"; do
+  read -r view colour button <<<"$check"
   show "$view"
   shot "$view"
+  expect_colour "$view" 198 194 "$colour" "$button"
   hide
 done
-expect_colour finished 198 194 008EE8 "launchButton"
-expect_colour error-damaged 198 194 3F444D "exitButton"
 
 e2e_step "over the window: the directory field's list, and on Linux the framework's folder browser"
 # The list opens below the field (16, 358, 450 x 28) with the current choice highlighted.

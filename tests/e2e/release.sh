@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # An installer made by scripts/package.sh for another release, installed through its window on a
 # private X display with a window manager (Linux natively as an unprivileged user with a scratch
-# home; Windows under Wine in the build tree's drawing prefix): the window must show the release,
+# home; Windows under Wine in a drawing prefix of its own): the window must show the release,
 # and the install must record it, lay out its version folder with the release's own file, and start
 # its product.
 # Usage: release.sh linux|win <build tree> <installer> <product version X.Y.Z> <file of the release>
@@ -12,7 +12,7 @@ version=$4
 release_file=$5
 . "$(dirname "$(readlink -f "$0")")/lib.sh"
 
-e2e_platform "$1" release
+e2e_platform "$1" release wine-release
 e2e_artifacts "$tree/release"
 e2e_user_desktop
 e2e_start_display

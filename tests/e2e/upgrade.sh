@@ -1,17 +1,17 @@
 #!/usr/bin/env bash
 # The upgrade chain through the installer's window and its updates, on a private X display with a
 # window manager (Linux natively as an unprivileged user with a scratch home; Windows under Wine in
-# the build tree's drawing prefix): an interactive install of the first version, then unattended
-# "update" runs of the next two over the running product. After each run the records, the links,
-# the version folders, the autostart entry and the running product are checked. Under Wine also an
-# earlier installation recorded in the 32-bit view, in a folder of its own.
+# a drawing prefix of its own in the build tree): an interactive install of the first version, then
+# unattended "update" runs of the next two over the running product. After each run the records,
+# the links, the version folders, the autostart entry and the running product are checked. Under
+# Wine also an earlier installation recorded in the 32-bit view, in a folder of its own.
 # Usage: upgrade.sh linux|win <build tree> <installer 1.7.4> <installer 1.7.5> <installer 1.7.6>
 set -uo pipefail
 build=$(realpath "$2")
 installers=("$3" "$4" "$5")
 . "$(dirname "$(readlink -f "$0")")/lib.sh"
 
-e2e_platform "$1" upgrade
+e2e_platform "$1" upgrade wine-upgrade
 e2e_artifacts "$tree/upgrade"
 e2e_user_desktop
 e2e_start_display

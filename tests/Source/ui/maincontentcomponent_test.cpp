@@ -11,6 +11,7 @@
 #include "maincontentfixture.h"
 #include "testsupport.h"
 #include "twstring.h"
+#include "windowlayout.h"
 #include "xlookandfeel.h"
 
 #include <atomic>
@@ -375,20 +376,26 @@ TEST_F (MainContent, TabGoesRoundTheControlsOfTheVisibleViewInReadingOrder)
     {
         const char* view;
         std::function<void()> show;
+        int height;
         std::vector<juce::Component*> order;
     } views[] = {
         // The chooser is visible but lies below the collapsed panel: out of sight, out of reach.
-        { "welcome", [] {}, { install, link, options } },
-        { "welcome, options open", [&] { content->expandOptions(); }, { install, link, options, field, browse, content->getAutostartToggle() } },
-        { "installing", [&] { content->showInstallingView(); }, {} },
-        { "finished", [&] { content->showFinishedView(); }, { content->getLaunchButton() } },
-        { "error", [&] { content->showErrorView(); }, { content->getExitButton() } },
+        { "welcome", [] {}, layout::kCollapsedHeight, { install, link, options } },
+        { "welcome, options open", [&] { content->expandOptions(); }, layout::kExpandedHeight,
+          { install, link, options, field, browse, content->getAutostartToggle() } },
+        { "installing", [&] { content->showInstallingView(); }, layout::kCollapsedHeight, {} },
+        { "finished", [&] { content->showFinishedView(); }, layout::kCollapsedHeight, { content->getLaunchButton() } },
+        { "error", [&] { content->showErrorView(); }, layout::kCollapsedHeight, { content->getExitButton() } },
     };
     auto* const window = holder->getWindow()->getPeer();
     ASSERT_NE (window, nullptr);
     for (const auto& v : views)
     {
         v.show();
+        // What is reachable depends on the window's size, which the system gives it in its own
+        // time (under Wine through the X server, slowly on a loaded machine).
+        for (int waited = 0; waited < 5000 && (content->getHeight() != v.height || window->getBounds().getHeight() != v.height); waited += 20)
+            runMessages (20);
         juce::Component::unfocusAllComponents();
         runMessages (50);
         std::vector<juce::Component*> forwards;
@@ -549,12 +556,18 @@ TEST_F (MainContent, TheDirectoryListAndTheFolderBrowserShowTheWindowsLookAndLan
     runMessages();
     juce::ComboBox* field = fieldOf (*content->getInstallDirChooser());
     field->showPopup();
-    runMessages();
+    // The list opens in its own time (slowly on a loaded machine); the framework names its window
+    // "menu", which sets it apart from the drop shadows it may put on the desktop beside it.
     juce::Component* list = nullptr;
-    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
-        if (auto* c = juce::Desktop::getInstance().getComponent (i); c != holder->getWindow() && c->isShowing())
-            list = c;
+    for (int waited = 0; list == nullptr && waited < 5000; waited += 50)
+    {
+        runMessages (50);
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* c = juce::Desktop::getInstance().getComponent (i); c != holder->getWindow() && c->isShowing() && c->getName() == "menu")
+                list = c;
+    }
     ASSERT_NE (list, nullptr) << "the list did not open";
+    runMessages();
     const juce::Image shot = list->createComponentSnapshot (list->getLocalBounds());
     juce::PopupMenu::dismissAllActiveMenus();
     EXPECT_EQ (shot.getPixelAt (0, shot.getHeight() / 2), juce::Colour (0xFF3F444D));
