@@ -14,19 +14,13 @@ jobs=$(nproc)
 tsan_targets="twthread_test twmessageloop_test twlock_test twlog_test extraction_test solidblockdecoder_test installer_test messagethread_test maincontentcomponent_test"
 
 # configure <tree> [--target "<name>..."] [cmake options]: configures the tree when it is new or
-# its options changed (a build regenerates itself when a CMake file changes), then builds it.
+# its options changed, then builds it.
 configure() {
   local tree=$1; shift
   local dir=$root/build/$tree target=()
   if [ "${1:-}" = --target ]; then read -r -a target <<<"$2"; target=(--target "${target[@]}"); shift 2; fi
   # The test trees keep line tables only; releases (scripts/package.sh) keep full symbols.
-  set -- -DTW_DEBUG_INFO=lines "$@"
-  local options
-  options=$(printf '%s\n' "$@")
-  if [ ! -f "$dir/build.ninja" ] || [ "$(cat "$dir/.tw-options" 2>/dev/null)" != "$options" ]; then
-    cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
-    printf '%s' "$options" > "$dir/.tw-options"
-  fi
+  "$root/scripts/configure-tree.sh" "$dir" -DTW_DEBUG_INFO=lines "$@"
   cmake --build "$dir" -j "$jobs" "${target[@]}"
 }
 

@@ -104,17 +104,11 @@ staging=$(mktemp -d "$out/.package.XXXXXX")
 trap 'rm -rf "$staging"' EXIT
 
 # configure <tree> <cmake options...>: a release tree, configured for this release (again only when
-# the options changed: a build regenerates itself when a CMake file changes).
+# the options changed).
 configure() {
-  local tree=$build_dir/$1 options; shift
-  set -- -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTW_DEBUG_INFO=full \
-         -DTW_SOURCE_DATE_EPOCH="$SOURCE_DATE_EPOCH" -DPRODUCT_VERSION="$version" "$@"
-  options=$(printf '%s\n' "$@")
-  if [ ! -f "$tree/build.ninja" ] || [ "$(cat "$tree/.tw-options" 2>/dev/null)" != "$options" ]; then
-    rm -f "$tree/.tw-options"
-    cmake -S "$root" -B "$tree" -G Ninja "$@" >/dev/null
-    printf '%s' "$options" >"$tree/.tw-options"
-  fi
+  local tree=$build_dir/$1; shift
+  "$root/scripts/configure-tree.sh" "$tree" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTW_DEBUG_INFO=full \
+    -DTW_SOURCE_DATE_EPOCH="$SOURCE_DATE_EPOCH" -DPRODUCT_VERSION="$version" "$@"
 }
 
 # The product folders are checked by the installer's own name rules, built natively.

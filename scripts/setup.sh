@@ -112,8 +112,8 @@ fix_mingw_jpeg_headers() {
 # A machine set up by this very script, whose packages have not changed since, is set up: the check
 # costs a few milliseconds, and every build and packaging command starts with it.
 stamp=$cache/.setup-done
-state="$(sha256sum "$0" | cut -c1-16) $(stat -c %Y /var/lib/dpkg/status)"
-if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$state" ] && [ -f "$cache/src/7zip/.fetched" ] \
+setup_state() { echo "$(sha256sum "$0" | cut -c1-16) $(stat -c %Y /var/lib/dpkg/status)"; }
+if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$(setup_state)" ] && [ -f "$cache/src/7zip/.fetched" ] \
    && [ -f "$mingw_prefix/.built-libjpeg" ] && [ -f "$mingw_prefix/.built-libpng" ]; then
   echo "setup: done"
   exit 0
@@ -126,5 +126,5 @@ fetch_source 7zip
 fetch_source libpng1.6
 fetch_source libjpeg-turbo
 build_mingw_libs
-echo "$(sha256sum "$0" | cut -c1-16) $(stat -c %Y /var/lib/dpkg/status)" >"$stamp"
+setup_state >"$stamp"
 echo "setup: done"

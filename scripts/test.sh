@@ -74,8 +74,10 @@ fi
 echo "== fuzzing ($SECONDS s)"
 fuzz_seconds=${TW_FUZZ_SECONDS:-180}
 fuzz_workers=$(nproc)
-"$root/scripts/fuzz.sh" $(( (fuzz_seconds + fuzz_workers - 1) / fuzz_workers )) "$fuzz_workers" || status=1
-summary+=("fuzz: $(cat "$root"/build/fuzz/fuzz-*.log | awk '/^stat::number_of_executed_units/ { s += $2 } END { print s + 0 }') inputs in $fuzz_seconds processor-seconds ($fuzz_workers workers)")
+fuzz_log=$root/build/fuzz-test.log
+"$root/scripts/fuzz.sh" $(( (fuzz_seconds + fuzz_workers - 1) / fuzz_workers )) "$fuzz_workers" 2>&1 | tee "$fuzz_log"
+[ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+summary+=("fuzz: $(sed -n 's/^inputs run: //p' "$fuzz_log") inputs in $fuzz_seconds processor-seconds ($fuzz_workers workers)")
 
 summary+=("took $SECONDS s")
 printf '%s\n' "${summary[@]}"

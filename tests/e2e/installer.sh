@@ -2,12 +2,12 @@
 # End-to-end runs of the installer through its window on a private X display with a window manager:
 # on Linux natively, as an unprivileged user with a scratch home; for Windows under Wine, in a
 # drawing prefix of its own in the build tree. Every view is read from the screen and compared with
-# the window's own drawing of it. The runs: an interactive install; a second copy while one runs; an unattended
-# update over the running product; an update while a product that cannot be asked to exit runs;
-# an interactive install while it runs (Cancel, then Retry); the options panel (a refused directory,
-# one without space, then another directory and the autostart choice); the same from the keyboard
-# alone; the close button during an install; a copy that fails; installers with a damaged or a
-# missing payload.
+# the window's own drawing of it. The runs: an interactive install; a second copy while one runs;
+# an unattended update over the running product; an update while a product that cannot be asked to
+# exit runs; an interactive install while it runs (Cancel, then Retry); the options panel (a
+# refused directory, one without space, then another directory and the autostart choice); the same
+# from the keyboard alone; the close button during an install; a copy that fails; installers with a
+# damaged or a missing payload.
 # Usage: installer.sh linux|win <build tree> <installer that can hold its deployment>
 set -uo pipefail
 build=$(realpath "$2")

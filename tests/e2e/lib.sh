@@ -19,7 +19,8 @@ e2e_skip() {
 # makes this Xvfb end instead, and the next number is tried (asking the display itself could reach
 # the other script's server). openbox counts as started when it has announced itself; a window
 # manager that does not within 15 seconds is tried again with a new display (once seen on a fresh
-# machine), its output kept in the artefacts (openbox.log). The screen is 1280 x 800, or E2E_SCREEN_SIZE.
+# machine), its output kept in the artefacts (openbox.log). The screen is 1280 x 800, or
+# E2E_SCREEN_SIZE.
 e2e_start_display() {
   local attempt log=${E2E_ARTIFACTS:-}/openbox.log
   [ -n "${E2E_ARTIFACTS:-}" ] || log=/dev/null
