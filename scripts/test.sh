@@ -3,11 +3,13 @@
 # ThreadSanitizer, the Windows build's tests under Wine, a release packed and installed with both
 # builds, and the extraction fuzz target for a bounded time (TW_FUZZ_SECONDS processor-seconds,
 # default 180). Sets up the machine and builds first (both idempotent).
+# The Windows tests mostly wait on Wine and on windows, and their walks take turns, so they run
+# beside the Linux, ThreadSanitizer and fuzzing stages; the release packing builds, so it runs alone.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" || exit 1
 echo "== set up ($SECONDS s)"
-"$root/scripts/build.sh" linux windows tsan || exit 1
+"$root/scripts/build.sh" linux windows tsan fuzz || exit 1
 echo "== built ($SECONDS s)"
 
 status=0
@@ -19,43 +21,72 @@ skipped_cases() {
        /^\[  SKIPPED \] [^ ]+ \([0-9]+ ms\)$/ { print $4 ": " reason; reason = "" }' "$1" 2>/dev/null | sort -u
 }
 
+# run_ctest <tree> [ctest options]: runs a tree's tests; its summary lines go to the tree's
+# test-summary.txt, since the Windows tree's run is a background process.
 run_ctest() {
   local tree=$1; shift
   local log=$root/build/$tree/test-output.log
   local last=$root/build/$tree/Testing/Temporary/LastTest.log
+  local out=$root/build/$tree/test-summary.txt failed=0
   echo "== testing $tree ($SECONDS s)"
   rm -f "$last"
+  : >"$out"
   # A run that matches no test is an error, not a pass. A failed test's output is in the log; its
   # steps and failure lines are shown too, since the log does not outlive a CI run.
   (cd "$root/build/$tree" && ctest --no-tests=error --output-on-failure "$@") 2>&1 | tee "$log" \
-    | grep -E '^ *[0-9]+/[0-9]+ Test|tests passed|No tests were found|FAILED|Failure|^FAIL: |^== '
-  [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+    | grep --line-buffered -E '^ *[0-9]+/[0-9]+ Test|tests passed|No tests were found|FAILED|Failure|^FAIL: |^== ' \
+    | sed -u "s/^/[$tree] /"
+  [ "${PIPESTATUS[0]}" -eq 0 ] || failed=1
   local cases skipped
   cases=$(grep -h -E '^\[==========\] [0-9]+ tests? from .* ran' "$last" 2>/dev/null | awk '{s += $2} END {print s + 0}')
   if [ "$cases" -eq 0 ]; then
-    echo "$tree: no test case ran"
-    status=1
+    echo "$tree: no test case ran" >>"$out"
+    failed=1
   fi
-  summary+=("$tree: $cases test cases")
+  echo "$tree: $cases test cases" >>"$out"
 
-  # Skips are shown by name. Run as root, a skip for want of root's rights means the test could
-  # have run and did not: that fails the run.
+  # Skips are shown by name. Run as root, a skip for want of root's rights ("needs root") means
+  # the test could have run and did not: that fails the run.
   skipped=$(skipped_cases "$last")
   if [ -n "$skipped" ]; then
-    summary+=("$tree: $(echo "$skipped" | wc -l) skipped:" "$(echo "$skipped" | sed 's/^/  /')")
-    if [ "$(id -u)" -eq 0 ] && echo "$skipped" | grep -q 'root'; then
-      summary+=("$tree: skipped for want of root's rights although run as root")
-      status=1
+    { echo "$tree: $(echo "$skipped" | wc -l) skipped:"; echo "$skipped" | sed 's/^/  /'; } >>"$out"
+    if [ "$(id -u)" -eq 0 ] && echo "$skipped" | grep -q 'needs root'; then
+      echo "$tree: skipped for want of root's rights although run as root" >>"$out"
+      failed=1
     fi
   fi
+  echo "== tested $tree ($SECONDS s)"
+  return $failed
 }
 
+# tested <tree> <status>: the tree's summary lines into the run's summary.
+tested() {
+  mapfile -t -O "${#summary[@]}" summary <"$root/build/$1/test-summary.txt"
+  [ "$2" -eq 0 ] || status=1
+}
+
+run_ctest windows -j2 &
+windows_tests=$!
+
 run_ctest linux -j2
+tested linux $?
 # The program's threads under ThreadSanitizer: the foundation library's threads and logger, the
 # extraction's decoder threads, the install jobs on the worker, the controller and its window.
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
   run_ctest tsan -j2 -R '^(tw(thread|messageloop|lock|log)_test|extraction_test|solidblockdecoder_test|installer_test|messagethread_test|maincontentcomponent_test)$'
-run_ctest windows -j2
+tested tsan $?
+
+# The extraction fuzz target for a bounded time (clang, libFuzzer, its own build tree), one worker
+# while the Windows tests still run.
+echo "== fuzzing ($SECONDS s)"
+fuzz_seconds=${TW_FUZZ_SECONDS:-180}
+fuzz_log=$root/build/fuzz-test.log
+"$root/scripts/fuzz.sh" "$fuzz_seconds" 1 2>&1 | tee "$fuzz_log"
+[ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+summary+=("fuzz: $(sed -n 's/^inputs run: //p' "$fuzz_log") inputs in $fuzz_seconds processor-seconds (1 worker)")
+
+wait "$windows_tests"
+tested windows $?
 
 # A release of another product version packed twice by scripts/package.sh (signed, the same
 # bytes both times), read, and installed with both builds.
@@ -68,16 +99,6 @@ else
   summary+=("release: FAILED (build/release-test.log)")
   status=1
 fi
-
-# The extraction fuzz target for a bounded time (clang, libFuzzer, its own build tree): the
-# processor-seconds shared by one worker per processor.
-echo "== fuzzing ($SECONDS s)"
-fuzz_seconds=${TW_FUZZ_SECONDS:-180}
-fuzz_workers=$(nproc)
-fuzz_log=$root/build/fuzz-test.log
-"$root/scripts/fuzz.sh" $(( (fuzz_seconds + fuzz_workers - 1) / fuzz_workers )) "$fuzz_workers" 2>&1 | tee "$fuzz_log"
-[ "${PIPESTATUS[0]}" -eq 0 ] || status=1
-summary+=("fuzz: $(sed -n 's/^inputs run: //p' "$fuzz_log") inputs in $fuzz_seconds processor-seconds ($fuzz_workers workers)")
 
 summary+=("took $SECONDS s")
 printf '%s\n' "${summary[@]}"

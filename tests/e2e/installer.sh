@@ -4,7 +4,7 @@
 # drawing prefix of its own in the build tree. Every view is read from the screen and compared with
 # the window's own drawing of it. The runs: an interactive install; a second copy while one runs;
 # an unattended update over the running product; an update while a product that cannot be asked to
-# exit runs; an interactive install while it runs (Cancel, then Retry); the options panel (a
+# exit runs (closed, and installed once that product has ended); an interactive install while it runs (Cancel, then Retry); the options panel (a
 # refused directory, one without space, then another directory and the autostart choice); the same
 # from the keyboard alone; the close button during an install; a copy that fails; installers with a
 # damaged or a missing payload.
@@ -86,7 +86,7 @@ if ! e2e_on_wine && [ "$(id -u)" -eq 0 ]; then
   e2e_expect_exit_0 "$pid" "the refused installer"
   rm -f "$guard"
 elif ! e2e_on_wine; then
-  e2e_skip unopenable_guard "a guard the test user may not open is made only by root"
+  e2e_skip unopenable_guard "needs root to make a guard the test user may not open"
 fi
 
 e2e_step "update over the running product"
@@ -105,7 +105,22 @@ e2e_click_close
 e2e_wait "$E2E_QUIT_WAIT" e2e_gone "$pid" || e2e_fail "the close button did not end the update"
 e2e_expect_exit_0 "$pid" "the update closed"
 
+e2e_step "the update in its welcome view installed once that product has ended: it starts the product and ends by itself"
+e2e_start "$build/bin/installer$exe" update
+fell_back=$started
+e2e_expect_view welcome "the update that could not stop the product" 60
+e2e_stop_stand_in
+e2e_click_primary
+e2e_wait "$E2E_UPDATE_WAIT" e2e_gone "$pid" || e2e_fail "the update did not end by itself after its install"
+e2e_expect_exit_0 "$pid" "the update installed from its welcome view"
+e2e_wait "$E2E_PRODUCT_WAIT" e2e_product_running || e2e_fail "the update installed from its welcome view did not start the product"
+product_started_by_the_shell
+e2e_deletion_scheduled "$fell_back" || e2e_fail "the update installed from its welcome view neither deleted its file nor scheduled its deletion"
+
 e2e_step "an interactive install while that product runs: Cancel, then Retry"
+e2e_stop_product
+rm -rf "$installed"
+e2e_start_stand_in
 e2e_open installer "$build/bin/installer$exe"
 e2e_expect_refusal
 e2e_stop_stand_in
@@ -128,7 +143,11 @@ if e2e_small_volume; then
   e2e_click_primary
   e2e_expect_view welcome-nospace "a directory on a full volume"
 else
-  e2e_skip full_volume "a volume too small for the install cannot be mounted (it needs root)"
+  if [ "$(id -u)" -eq 0 ]; then
+    e2e_skip full_volume "no volume too small for the install could be mounted here"
+  else
+    e2e_skip full_volume "needs root to mount a volume too small for the install"
+  fi
 fi
 e2e_choose_directory "$(e2e_native_path "$blocked")"
 e2e_click_primary
@@ -205,7 +224,9 @@ e2e_expect_view finished "the install went on after a click on the close button"
 e2e_click_close
 e2e_wait "$E2E_QUIT_WAIT" e2e_gone "$pid" || e2e_fail "the close button did not end the installer after its install"
 e2e_expect_exit_0 "$pid" "the installer closed after its install"
-e2e_product_running && e2e_fail "the close button started the product"
+# A started product shows only after its own start-up (under Wine the shell starts it): watched
+# for the whole time a start may take.
+e2e_wait "$E2E_PRODUCT_WAIT" e2e_product_running && e2e_fail "the close button started the product"
 
 e2e_step "a copy that fails: the error view says so, and its exit button ends the installer"
 e2e_probe clear >/dev/null

@@ -473,7 +473,8 @@ e2e_choose_directory() {
   e2e_wait "$E2E_WINDOW_WAIT" eval '[ -n "$(e2e_folder_dialog)" ]' || e2e_fail "no folder dialog"
   for attempt in 1 2 3; do
     dialog=$(e2e_folder_dialog)
-    e2e_folder_dialog_gone "$dialog" && return 0
+    # Not found again after a typing that did not close it: it may have closed since.
+    [ -n "$dialog" ] || { e2e_folder_dialog_gone "" && return 0; }
     e2e_wait_drawn "$dialog" || break
     eval "$(xdotool getwindowgeometry --shell "$dialog")"
     xdotool windowactivate --sync "$dialog" 2>/dev/null
@@ -501,11 +502,16 @@ e2e_choose_directory() {
   e2e_fail "the folder dialog stays"
 }
 # e2e_folder_dialog_gone <window>: whether that dialog window is no longer shown (destroyed or
-# unmapped) and no folder dialog is found twice in a row: a search made while windows come and go
-# can miss one that is there, and the framework may show the dialog in another window.
+# unmapped) and no folder dialog is found in four searches over a second: a search made while
+# windows come and go can miss one that is there, and the framework may move a dialog that is
+# settling into a new window of the same title (once taken for a closed dialog on a loaded machine).
 e2e_folder_dialog_gone() {
-  ! xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable' \
-    && [ -z "$(e2e_folder_dialog)" ] && sleep 0.3 && [ -z "$(e2e_folder_dialog)" ]
+  local _
+  [ -z "$1" ] || ! xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable' || return 1
+  for _ in 1 2 3 4; do
+    [ -z "$(e2e_folder_dialog)" ] || return 1
+    sleep 0.3
+  done
 }
 # e2e_keys <key...>: presses the keys one at a time to the focused window, as a user types them.
 e2e_keys() {

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <map>
 #include <regex>
 #include <utility>
 #include <vector>
@@ -36,13 +37,30 @@ class RecordingOutputer : public CDiskOutputer
 public:
     explicit RecordingOutputer (const std::wstring& directory) : CDiskOutputer (directory, nullptr) {}
     void onProgress (uint32_t index, uint32_t total) override { reports.emplace_back (index, total); }
+    // Notes how many bytes of each arriving entry were there before it was written.
+    bool outputArrivingEntry (const std::wstring& path, const uint8_t* data, size_t size, const std::function<bool (size_t)>& ready) override
+    {
+        return CDiskOutputer::outputArrivingEntry (path, data, size, [&] (size_t n) {
+            const bool there = ready (n);
+            if (there)
+                arrived[path] = std::max (arrived[path], n);
+            return there;
+        });
+    }
     bool writesOutside (const std::wstring& path) const override { return allOutside || CDiskOutputer::writesOutside (path); }
     std::vector<std::pair<uint32_t, uint32_t>> reports;
+    std::map<std::wstring, size_t> arrived;
     bool allOutside = false;
 };
 
 bool extractFixture (const std::wstring& archive, RecordingOutputer& outputer)
 {
+    // A fixture that is not there must not pass for an archive the extraction refused.
+    if (! pathExists (fixture (archive)))
+    {
+        ADD_FAILURE() << "no fixture " << toUtf8 (fixture (archive));
+        return false;
+    }
     const std::string bytes = testsupport::readFile (fixture (archive));
     MemorySeekInStream stream (reinterpret_cast<const uint8_t*> (bytes.data()), static_cast<uint32_t> (bytes.size()));
     return extractArchive (stream, outputer);
@@ -150,19 +168,30 @@ TEST (Extraction, BlocksOfOtherMethodsAreDecodedWhole)
 
 TEST (Extraction, DamageLateInABlockFailsWithoutReportingItsEntries)
 {
-    // The damage shows only after the block's first entry has been written (in one stream, or in
-    // the last of its pieces while the first are decoded and written): no entry of the block counts
+    // The damage shows only once the block's first entry has been written (in one stream, where
+    // the damage lies in that entry: a good part of it; in pieces: all of it, while the last piece
+    // is still decoded): no entry of the block counts
     // as handled, and none bound outside the folder is written at all.
-    for (const wchar_t* archive : { L"code-late-damage.7z", L"pieces-late-damage.7z" })
+    const struct { const wchar_t* archive; const wchar_t* folder; const wchar_t* first; size_t share; } cases[] = {
+        { L"code-late-damage.7z", L"code", L"libcode.dll", 4 },
+        { L"pieces-late-damage.7z", L"pieces", L"a.bin", 1 },
+    };
+    for (const auto& c : cases)
         for (const bool outside : { false, true })
         {
             TempDir target;
             RecordingOutputer outputer (target.path());
             outputer.allOutside = outside;
-            EXPECT_FALSE (extractFixture (archive, outputer)) << toUtf8 (archive) << outside;
-            EXPECT_TRUE (outputer.reports.empty()) << toUtf8 (archive) << outside;
+            EXPECT_FALSE (extractFixture (c.archive, outputer)) << toUtf8 (c.archive) << outside;
+            EXPECT_TRUE (outputer.reports.empty()) << toUtf8 (c.archive) << outside;
             if (outside)
-                EXPECT_TRUE (filesBelow (target.path()).empty()) << toUtf8 (archive);
+            {
+                EXPECT_TRUE (filesBelow (target.path()).empty()) << toUtf8 (c.archive);
+                continue;
+            }
+            const size_t size = testsupport::readFile (join (fixture (c.folder), c.first)).size();
+            ASSERT_GT (size, 0u) << toUtf8 (c.first);
+            EXPECT_GE (outputer.arrived[c.first], size / c.share) << toUtf8 (c.archive) << ": the damage was not late";
         }
 }
 

@@ -23,31 +23,42 @@ std::string whoRan (const std::wstring& out)
 }
 } // namespace
 
-TEST (DesktopUser, AProgramStartedAsRootForAUserRunsAsThatUserAndForNobodyNotAtAll)
+// A copy of the probe and a folder for its report that any user may reach (the test's own
+// temporary folder is private to root), with no invoking user named.
+class DesktopUser : public ::testing::Test
 {
-    // A copy of the probe and a folder for its report that any user may reach (the test's own
-    // temporary folder is private to root).
-    ScopedEnvironment sharedTemporary ("TMPDIR", L"/tmp");
-    TempDir folder;
-    ASSERT_EQ (chmod (toUtf8 (folder.path()).c_str(), 0777), 0);
-    const std::wstring probe = folder / L"probe";
-    ASSERT_TRUE (testsupport::copyFile (testsupport::helperProgram (L"args_probe"), probe));
-    ASSERT_EQ (chmod (toUtf8 (probe).c_str(), 0755), 0);
-    ScopedEnvironment who ("TW_PROBE_WHO", L"1");
-    ScopedEnvironment sudoUid ("SUDO_UID", L"");
-    ScopedEnvironment sudoGid ("SUDO_GID", L"");
-    ScopedEnvironment pkexecUid ("PKEXEC_UID", L"");
-
-    if (geteuid() != 0)
+protected:
+    void SetUp() override
     {
-        // Not root: as this process's own user.
-        ScopedEnvironment out ("TW_PROBE_OUT", folder / L"self.txt");
-        ASSERT_TRUE (startAsDesktopUser (probe));
-        ASSERT_TRUE (testsupport::waitForFile (folder / L"self.txt", 10000));
-        EXPECT_EQ (whoRan (folder / L"self.txt").substr (0, whoRan (folder / L"self.txt").find (' ')), std::to_string (getuid()));
-        return;
+        ASSERT_EQ (chmod (toUtf8 (folder.path()).c_str(), 0777), 0);
+        ASSERT_TRUE (testsupport::copyFile (testsupport::helperProgram (L"args_probe"), probe));
+        ASSERT_EQ (chmod (toUtf8 (probe).c_str(), 0755), 0);
     }
 
+    ScopedEnvironment sharedTemporary { "TMPDIR", L"/tmp" };
+    TempDir folder;
+    const std::wstring probe = folder / L"probe";
+    ScopedEnvironment who { "TW_PROBE_WHO", L"1" };
+    ScopedEnvironment sudoUid { "SUDO_UID", L"" };
+    ScopedEnvironment sudoGid { "SUDO_GID", L"" };
+    ScopedEnvironment pkexecUid { "PKEXEC_UID", L"" };
+};
+
+TEST_F (DesktopUser, AProgramStartedByAUserRunsAsThatUser)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "run as root, whose cases are the next test";
+    ScopedEnvironment out ("TW_PROBE_OUT", folder / L"self.txt");
+    ASSERT_TRUE (startAsDesktopUser (probe));
+    ASSERT_TRUE (testsupport::waitForFile (folder / L"self.txt", 10000));
+    const std::string ran = whoRan (folder / L"self.txt");
+    EXPECT_EQ (ran.substr (0, ran.find (' ')), std::to_string (getuid()));
+}
+
+TEST_F (DesktopUser, AProgramStartedAsRootForAUserRunsAsThatUserAndForNobodyNotAtAll)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to start a program as another user";
     const struct
     {
         const char* how;

@@ -79,16 +79,17 @@ TEST (PrivateFolderLinux, AFolderOnTheWayThatOthersControlIsRefused)
         EXPECT_EQ (outcome, Outcome::Refused) << c.what;
     }
     EXPECT_EQ (entriesIn (elsewhere.path()), 0u) << "nothing was made through the link";
+}
 
-    // Another account's folder (only root can make one to try).
-    if (geteuid() == 0)
-    {
-        TempDir base;
-        const std::string middle = toUtf8 (base / L"Install-Tarnwick");
-        ASSERT_EQ (mkdir (middle.c_str(), 0755), 0);
-        ASSERT_EQ (chown (middle.c_str(), 65534, 65534), 0);
-        Outcome outcome = Outcome::Made;
-        EXPECT_EQ (makeIn (base, L"Install10x00ab", outcome), nullptr);
-        EXPECT_EQ (outcome, Outcome::Refused);
-    }
+TEST (PrivateFolderLinux, AFolderOnTheWayThatAnotherAccountOwnsIsRefused)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root: only root can give a folder to another account";
+    TempDir base;
+    const std::string middle = toUtf8 (base / L"Install-Tarnwick");
+    ASSERT_EQ (mkdir (middle.c_str(), 0755), 0);
+    ASSERT_EQ (chown (middle.c_str(), 65534, 65534), 0);
+    Outcome outcome = Outcome::Made;
+    EXPECT_EQ (makeIn (base, L"Install10x00ab", outcome), nullptr);
+    EXPECT_EQ (outcome, Outcome::Refused);
 }

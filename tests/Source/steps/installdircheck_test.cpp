@@ -91,3 +91,29 @@ TEST (InstallDirCheck, RequiresTwoHundredMebibytesFreeOnTheGivenVolume)
         EXPECT_TRUE (pathExists (chosen));
     }
 }
+
+TEST (InstallDirCheck, ExactlyTwoHundredMebibytesFreeAreEnoughAndOnePageLessIsNot)
+{
+    testsupport::TestVolume volume (testsupport::TestVolume::Kind::Sized, "210m");
+    if (! volume.available())
+        GTEST_SKIP() << volume.whyMissing();
+    // The completed directory made beforehand, so that the check makes nothing that takes room.
+    const std::wstring chosen = testsupport::join (volume.path(), L"Games");
+    ASSERT_EQ (ensureDirectory (testsupport::join (testsupport::join (chosen, L"Brannock"), L"Tarnwick")), 0);
+    uint64_t free = 0;
+    ASSERT_EQ (freeSpaceForCaller (chosen, free), FreeSpaceError::None);
+    ASSERT_GT (free, kRequiredFreeBytes);
+
+    // A filler leaves exactly the required room, then one page less.
+    const std::wstring filler = testsupport::join (volume.path(), L"filler.bin");
+    const uint64_t page = 4096;
+    for (const uint64_t less : { uint64_t { 0 }, page })
+    {
+        ASSERT_TRUE (testsupport::writeFile (filler, std::string (free - kRequiredFreeBytes + less, 'x')));
+        uint64_t left = 0;
+        ASSERT_EQ (freeSpaceForCaller (chosen, left), FreeSpaceError::None);
+        ASSERT_EQ (left, kRequiredFreeBytes - less) << "the volume does not count in pages of " << page;
+        std::wstring installPath;
+        EXPECT_EQ (check (chosen, installPath), less == 0 ? InstallDirCheck::Accepted : InstallDirCheck::NoSpace) << less;
+    }
+}

@@ -5,6 +5,7 @@
 
 #include "diskoutputer.h"
 #include "extractarchive.h"
+#include "ioutputer.h"
 #include "productfacts.h"
 #include "recordingreporter.h"
 #include "resources.h"
@@ -14,10 +15,12 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <new>
+#include <vector>
 
 namespace
 {
 std::atomic<size_t> failFrom { SIZE_MAX };
+std::atomic<int> refused { 0 };
 
 // Fails allocations of at least the given size while it exists.
 class ScopedShortage
@@ -31,7 +34,10 @@ public:
 void* operator new (std::size_t size)
 {
     if (size >= failFrom)
+    {
+        ++refused;
         throw std::bad_alloc();
+    }
     if (void* memory = std::malloc (size > 0 ? size : 1))
         return memory;
     throw std::bad_alloc();
@@ -74,21 +80,45 @@ TEST (OutOfMemory, NoRoomForThePayloadCopyFailsTheExtraction)
     EXPECT_EQ (again.kinds().back(), Report::DeploymentFinished);
 }
 
+namespace
+{
+// Takes every entry without writing it, keeping only the length of each name.
+class NameLengths : public IOutputer
+{
+public:
+    bool beginOutput (uint32_t) override { return true; }
+    bool outputEntry (const std::wstring& path, bool, const uint8_t*, const size_t*) override
+    {
+        lengths.push_back (path.size());
+        return true;
+    }
+    bool endOutput() override { return true; }
+    void onProgress (uint32_t, uint32_t) override {}
+    std::vector<size_t> lengths;
+};
+} // namespace
+
 TEST (OutOfMemory, NoRoomForAnEntryNameFailsTheExtraction)
 {
-    // The archive's one entry has a name of 150,000 characters: its buffers are the first
-    // allocations of 200,000 bytes or more.
+    // The archive's one entry has a name of 150,008 characters: its buffers are the first
+    // allocations of 200,000 bytes or more. With the memory there, the walk hands the entry over
+    // and succeeds; without it, it fails before, having been refused the memory.
     const std::string bytes = testsupport::readFile (
         testsupport::join (testsupport::join (testsupport::join (testsupport::programFolder(), L"fixtures"), L"hostile-cases"), L"huge-name.7z"));
     ASSERT_FALSE (bytes.empty());
-    testsupport::TempDir target;
-    CDiskOutputer outputer (target.path(), nullptr);
-    MemorySeekInStream stream (reinterpret_cast<const uint8_t*> (bytes.data()), static_cast<uint32_t> (bytes.size()));
-
-    bool extracted = true;
+    for (const bool shortage : { false, true })
     {
-        ScopedShortage shortage (200000);
-        extracted = extractArchive (stream, outputer);
+        NameLengths outputer;
+        outputer.lengths.reserve (4);
+        MemorySeekInStream stream (reinterpret_cast<const uint8_t*> (bytes.data()), static_cast<uint32_t> (bytes.size()));
+        refused = 0;
+        bool extracted = false;
+        {
+            ScopedShortage scoped (shortage ? 200000 : SIZE_MAX);
+            extracted = extractArchive (stream, outputer);
+        }
+        EXPECT_EQ (extracted, ! shortage) << shortage;
+        EXPECT_EQ (outputer.lengths, shortage ? std::vector<size_t>() : std::vector<size_t> { 150008 }) << shortage;
+        EXPECT_EQ (refused > 0, shortage) << shortage;
     }
-    EXPECT_FALSE (extracted);
 }

@@ -308,6 +308,34 @@ TEST_F (MainContent, TheControllersStartReadsTheRecordsAndShowsTheWelcomeView)
     testsupport::clearInstallState();
 }
 
+TEST_F (MainContent, TheControllersStartPresetsTheAutostartOptionFromTheRunEntry)
+{
+    // A recorded installation: the option shows whether the user's Run entry names the product,
+    // whatever the option was before.
+    for (const bool entry : { false, true })
+    {
+        testsupport::clearInstallState();
+        const std::wstring recorded = testsupport::join (scratch.path(), L"Recorded");
+        regSetString (RegistryRoot::LocalMachine, product::kProductKey, L"InstallPath", recorded);
+        setVersionValue (true, L"current", L"1.7.3");
+        if (entry)
+            regSetString (RegistryRoot::CurrentUser, product::kRunKey, product::kAutostartValue,
+                          L"\"" + testsupport::join (recorded, L"tarnwick" + testsupport::executableSuffix()) + L"\" -auto");
+        InstallSettings::setAutostart (! entry);
+        holder.reset();
+        content = nullptr;
+        controller.reset();
+        controller = std::make_unique<InstallerApp>();
+        controller->parseCommandLine ({ L"installer" });
+        controller->prepare();
+        runMessages();
+        ASSERT_NE (controller->getWindowHolder(), nullptr) << entry;
+        EXPECT_EQ (controller->getWindowHolder()->getContent()->getAutostartToggle()->getToggleState(), entry) << entry;
+        EXPECT_EQ (InstallSettings::getAutostart(), entry) << entry;
+    }
+    testsupport::clearInstallState();
+}
+
 TEST_F (MainContent, AnInstallKeepsTheCloseButtonDisabledUntilItEndsAndShowsWhyItFailed)
 {
     // The install button of the controller's own window starts a real install; this test program
@@ -559,7 +587,7 @@ TEST_F (MainContent, TheDirectoryListAndTheFolderBrowserShowTheWindowsLookAndLan
     // The list opens in its own time (slowly on a loaded machine); the framework names its window
     // "menu", which sets it apart from the drop shadows it may put on the desktop beside it.
     juce::Component* list = nullptr;
-    for (int waited = 0; list == nullptr && waited < 5000; waited += 50)
+    for (int waited = 0; list == nullptr && waited < 30000; waited += 50)
     {
         runMessages (50);
         for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
