@@ -28,6 +28,7 @@ if e2e_on_wine; then
   export TW_WINE_DLL_OVERRIDES="${planted// /,}=n,b"
 fi
 e2e_references welcome welcome-invalid welcome-nospace finished error-damaged error-copy
+e2e_expect_stored_look welcome error-damaged
 
 # Windows: the product runs as the desktop's user, started by the desktop shell, not the installer.
 product_started_by_the_shell() {

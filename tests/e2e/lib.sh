@@ -203,6 +203,26 @@ e2e_references() {
   done
 }
 
+# e2e_expect_stored_look <state>...: the window harness's drawing of each view (taken with
+# e2e_references) matches the one kept in tests/e2e/expected/<tree>/<state>.png, drawn once and
+# looked at by a person. The walks compare the window with the harness, which draws with the same
+# code: a fault both share (text in the background's colour, a missing logo, a font that falls back
+# to boxes) shows only here. E2E_UPDATE_EXPECTED=1 keeps the new drawings instead.
+e2e_expect_stored_look() {
+  local state kept differ
+  for state in "$@"; do
+    kept=$E2E_ROOT/tests/e2e/expected/$tree/$state.png
+    if [ "${E2E_UPDATE_EXPECTED:-}" = 1 ]; then
+      mkdir -p "$(dirname "$kept")"
+      cp "$E2E_ARTIFACTS/references/$state.png" "$kept"
+      continue
+    fi
+    [ -f "$kept" ] || e2e_fail "no kept drawing of the $state view: $kept"
+    differ=$(e2e_pixels diff "$E2E_ARTIFACTS/references/$state.png" 0 0 "$kept")
+    [ "$differ" -le 16 ] || e2e_fail "the $state view is not drawn as kept in $kept ($differ pixels differ; drawn: $E2E_ARTIFACTS/references/$state.png)"
+  done
+}
+
 # e2e_reference_of <state>: one window harness run for references/<state>.png; false if none was
 # taken. The window sizes it saw are left in E2E_SIZES_SEEN.
 e2e_reference_of() {
@@ -1067,13 +1087,13 @@ e2e_put_earlier_installation() {
 }
 
 # e2e_run_killed <installer> <step> <what>: an unattended update that ends itself at the step;
-# it must have ended that way.
+# it must have ended that way: killed (SIGKILL, 128 + 9), or under Wine terminated with that code.
 e2e_run_killed() {
   TW_KILL_AT_STEP=$2 e2e_start "$1" update
   e2e_wait "$E2E_UPDATE_WAIT" e2e_gone "$pid" || e2e_fail "$3: the run did not end"
   local code
   wait "$pid"; code=$?
-  [ "$code" -ne 0 ] || e2e_fail "$3: the run ended normally instead of at step $2"
+  [ "$code" -eq 137 ] || e2e_fail "$3: the run ended with $code instead of being killed at step $2"
 }
 
 # e2e_expect_restored <installer> <earlier|new> <what>: the next run, interactive, restores the
@@ -1092,14 +1112,27 @@ e2e_expect_restored() {
   e2e_expect_exit_0 "$pid" "$3: the restoring installer"
 }
 
-# e2e_expect_completed <installer> <what>: an update run after it completes the install: exactly
-# the new release and the user's file, no extraction folder left.
+# The deployment journals in the install folder, one name a line.
+e2e_journals() { (cd "$installed" 2>/dev/null && compgen -G '.tarnwick-install_*.journal' | sort); }
+
+# e2e_expect_completed <installer> <what> <earlier|new>: an update run after it first restores the
+# install folder to that installation (seen while it holds right after writing its own journal, the
+# journals left out) and then completes the install: exactly the new release and the user's file,
+# no extraction folder left.
 e2e_expect_completed() {
-  e2e_start "$1" update
+  local expected=$earlier_digest before actual release=$work/release-completing
+  [ "$3" = new ] && expected=$new_digest
+  before=$(e2e_journals)
+  rm -f "$release"
+  TW_HOLD_AT_NEW_JOURNAL=$(e2e_recorded_path) TW_HOLD_UNTIL=$(e2e_native_path "$release") e2e_start "$1" update
+  e2e_wait "$E2E_UPDATE_WAIT" eval '[ -n "$(comm -13 <(echo "$before") <(e2e_journals))" ] || e2e_gone "$pid"'
+  e2e_gone "$pid" && e2e_fail "$2: the completing run ended before writing its journal"
+  actual=$(e2e_tree_digest "$installed" | grep -v '\.tarnwick-install_[^/]*\.journal$')
+  [ "$actual" = "$expected" ] || e2e_fail "$2: the completing run did not restore the $3 installation first: $(diff <(echo "$expected") <(echo "$actual") | head -n 6)"
+  touch "$release"
   e2e_wait "$E2E_UPDATE_WAIT" e2e_gone "$pid" || e2e_fail "$2: the completing run did not end on its own"
   e2e_expect_exit_0 "$pid" "$2: the completing run"
   e2e_stop_product
-  local actual
   actual=$(e2e_tree_digest "$installed")
   [ "$actual" = "$new_digest" ] || e2e_fail "$2: not exactly the new release: $(diff <(echo "$new_digest") <(echo "$actual") | head -n 6)"
   [ "$(e2e_count_entries "$extraction_parent")" -eq 0 ] || e2e_fail "$2: an extraction folder was left"
@@ -1134,7 +1167,7 @@ e2e_kill_loop() {
       e2e_expect_restored "$installer" "$expected" "killed at step $step"
       checked=$(( checked + 1 ))
     fi
-    e2e_expect_completed "$installer" "killed at step $step"
+    e2e_expect_completed "$installer" "killed at step $step" "$expected"
     points=$(( points + 1 ))
     echo "killed at step $step of $last: completed by the next run"
   done
@@ -1156,7 +1189,7 @@ e2e_kill_loop() {
       e2e_expect_restored "$installer" earlier "restore killed at its step $second"
       checked=$(( checked + 1 ))
     fi
-    e2e_expect_completed "$installer" "restore killed at its step $second"
+    e2e_expect_completed "$installer" "restore killed at its step $second" earlier
     points=$(( points + 1 ))
     echo "killed at step $first, its restore at step $second: completed by the next run"
   done
