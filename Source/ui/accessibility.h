@@ -29,5 +29,3 @@ private:
 
 // Says text to a screen reader if one is running.
 void announce (const juce::String& text);
-// The texts announced so far in this process, oldest first (at most the last 64).
-juce::StringArray announcements();

@@ -484,10 +484,47 @@ e2e_deletion_scheduled() {
 
 # e2e_choose_directory <path>: chooses a directory through the options panel's browse button and
 # the folder dialog it opens (the framework's own on Linux, the system's under Wine): the path
-# typed into the dialog's name field, then its button that accepts. Keys typed before the dialog
-# has taken the focus are lost on a loaded machine: the typing is tried again, over what the field
-# holds, while the dialog stays.
+# typed into the dialog's name field, then its button that accepts; done once the directory field
+# shows another folder than before. On a loaded machine keys typed before the dialog has taken the
+# focus are lost, and a dialog once closed with nothing typed and was opened again: the typing is
+# tried again while the dialog stays, and the whole choice again while the field is unchanged.
 e2e_choose_directory() {
+  local before=$E2E_ARTIFACTS/.field-before.png round dialog
+  e2e_field_shot "$before" || e2e_fail "no installer window to choose a directory in"
+  for round in 1 2 3; do
+    e2e_folder_dialog_choose "$1"
+    e2e_wait 5 e2e_field_changed "$before" && return 0
+    echo "the directory field shows the earlier folder after the folder dialog closed (round $round)" >>"$E2E_LOG"
+    dialog=$(e2e_folder_dialog)
+    if [ -n "$dialog" ]; then
+      xdotool windowactivate --sync "$dialog" key Escape 2>/dev/null
+      e2e_wait 10 e2e_folder_dialog_gone "$dialog"
+    fi
+  done
+  e2e_screen
+  cp "$E2E_SCREEN" "$E2E_ARTIFACTS/directory-field-actual.png"
+  e2e_fail "the directory field never showed $1"
+}
+
+# e2e_field_shot <png>: the directory field's pixels (its text, without the browse button).
+e2e_field_shot() {
+  local X Y WIDTH HEIGHT
+  e2e_geometry "$(e2e_window)" || return 1
+  e2e_screen
+  convert "$E2E_SCREEN" -crop "440x28+$(( X + 1 + 16 ))+$(( Y + 53 + 358 ))" +repage "$1"
+}
+
+# e2e_field_changed <png>: whether the directory field differs from that shot.
+e2e_field_changed() {
+  local X Y WIDTH HEIGHT
+  e2e_geometry "$(e2e_window)" || return 1
+  e2e_screen
+  [ "$(e2e_pixels diff "$E2E_SCREEN" $(( X + 1 + 16 )) $(( Y + 53 + 358 )) "$1")" -gt 0 ]
+}
+
+# e2e_folder_dialog_choose <path>: the browse button, then the path typed into the dialog it opens
+# (again while the dialog stays after the typing); fails if it never closes.
+e2e_folder_dialog_choose() {
   local dialog attempt X Y WIDTH HEIGHT SCREEN
   e2e_click_content 500 372 # "浏览"
   e2e_wait "$E2E_WINDOW_WAIT" eval '[ -n "$(e2e_folder_dialog)" ]' || e2e_fail "no folder dialog"

@@ -107,6 +107,14 @@ for percent in 100 125 150 175 200; do
   # 175 and 200 %).
   [ "$sharpness" -ge $(( enlarged * 3 / 2 )) ] \
     || e2e_fail "the logo at $percent % is drawn enlarged: sharpness $sharpness, not 1.5 times the enlarged 100 % logo's $enlarged"
+  if [ "$percent" -eq 200 ]; then
+    # At twice the size the double-size artwork is drawn pixel for pixel: exactly it, laid over the
+    # window's ground (the colour of the crop's corner, which the artwork leaves transparent).
+    ground=$(e2e_pixels colour "$E2E_ARTIFACTS/logo-200.png" 0 0)
+    convert -size "$(( x1 - x0 ))x$(( y1 - y0 ))" "xc:#$ground" "$build/artwork/logo@2x.png" -composite "$E2E_ARTIFACTS/logo-200-expected.png"
+    differ=$(e2e_pixels diff "$E2E_ARTIFACTS/logo-200.png" 0 0 "$E2E_ARTIFACTS/logo-200-expected.png")
+    [ "$differ" -eq 0 ] || e2e_fail "the logo at 200 % is not the double-size artwork: $differ pixels differ (logo-200.png, logo-200-expected.png)"
+  fi
 done
 
 echo "scale checks passed; screenshots in $E2E_ARTIFACTS"

@@ -25,6 +25,8 @@ TEST (Resources, TheImagesDecodeAtTheirSizes)
 {
     const struct { int id; int width; int height; } images[] = {
         { 103, 102, 129 }, { 104, 234, 2 }, { 105, 234, 2 }, { 106, 20, 20 }, { 107, 20, 20 },
+        // The same at twice the size, for displays scaled beyond 100 %.
+        { 113, 204, 258 }, { 114, 468, 4 }, { 115, 468, 4 }, { 116, 40, 40 }, { 117, 40, 40 },
     };
     for (const auto& image : images)
     {

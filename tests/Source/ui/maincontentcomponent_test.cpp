@@ -24,6 +24,30 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <vector>
 
+// What reaches the framework's announcement call. This program is linked so that the installer's
+// calls of it come here first (the linker's --wrap), where each is noted and passed on.
+namespace
+{
+juce::StringArray& frameworkAnnouncements()
+{
+    static juce::StringArray texts;
+    return texts;
+}
+int lowPriorityAnnouncements = 0;
+} // namespace
+
+extern "C" void __real__ZN4juce20AccessibilityHandler16postAnnouncementERKNS_6StringENS0_20AnnouncementPriorityE (
+    const juce::String& text, juce::AccessibilityHandler::AnnouncementPriority priority);
+
+extern "C" void __wrap__ZN4juce20AccessibilityHandler16postAnnouncementERKNS_6StringENS0_20AnnouncementPriorityE (
+    const juce::String& text, juce::AccessibilityHandler::AnnouncementPriority priority)
+{
+    frameworkAnnouncements().add (text);
+    if (priority != juce::AccessibilityHandler::AnnouncementPriority::high)
+        ++lowPriorityAnnouncements;
+    __real__ZN4juce20AccessibilityHandler16postAnnouncementERKNS_6StringENS0_20AnnouncementPriorityE (text, priority);
+}
+
 namespace
 {
 const juce::KeyPress tab (juce::KeyPress::tabKey);
@@ -535,7 +559,7 @@ TEST_F (MainContent, EveryControlTellsAScreenReaderItsRoleNameStateAndValue)
         { "agreement", content->getAgreeLabel(), "label | 我已阅读并同意 | focusable | 我已阅读并同意" },
         { "close button", close, "button | 关闭 | focusable | -" },
     });
-    EXPECT_EQ (announcements().strings.getLast(), holder->getWindow()->getName());
+    EXPECT_EQ (frameworkAnnouncements().strings.getLast(), holder->getWindow()->getName());
 
     content->expandOptions();
     check ("welcome, options open", {
@@ -552,7 +576,7 @@ TEST_F (MainContent, EveryControlTellsAScreenReaderItsRoleNameStateAndValue)
     check ("welcome, options open", { { "autostart, off", content->getAutostartToggle(), "tick box | 开机自动启动 | focusable, checkable | -" } });
 
     content->showInstallingView();
-    EXPECT_EQ (announcements().strings.getLast(), text (L"正在安装"));
+    EXPECT_EQ (frameworkAnnouncements().strings.getLast(), text (L"正在安装"));
     content->showExtractProgress (45, 100);
     runMessages (50);
     check ("installing", {
@@ -562,13 +586,14 @@ TEST_F (MainContent, EveryControlTellsAScreenReaderItsRoleNameStateAndValue)
 
     content->showFinishedView();
     content->showSuccessMessage();
-    EXPECT_EQ (announcements().strings.getLast(), text (L"安装成功！"));
+    EXPECT_EQ (frameworkAnnouncements().strings.getLast(), text (L"安装成功！"));
     check ("finished", { { "launch button", content->getLaunchButton(), "button | 立即体验 | focusable | -" } });
 
     content->showErrorView();
-    EXPECT_EQ (announcements().strings.getLast(), text (L"发生错误了！"));
+    EXPECT_EQ (frameworkAnnouncements().strings.getLast(), text (L"发生错误了！"));
     content->showCopyFailedMessage();
-    EXPECT_EQ (announcements().strings.getLast(), text (L"复制文件失败，请重启后尝试。"));
+    EXPECT_EQ (frameworkAnnouncements().strings.getLast(), text (L"复制文件失败，请重启后尝试。"));
+    EXPECT_EQ (lowPriorityAnnouncements, 0) << "results are announced at once, over what is being said";
     check ("error", {
         { "exit button", content->getExitButton(), "button | 退出 | focusable | -" },
         { "status", content->getStatusLabel(), "label | 复制文件失败，请重启后尝试。 | focusable | 复制文件失败，请重启后尝试。" },
