@@ -5,9 +5,9 @@
 # e2e_user_desktop on) for Wine; the set-up functions before them are Linux's own.
 #
 # Globals set here: work, home, as_user, installed, extraction_parent, machine_db, user_db, E2E_LOG,
-# exe, the platform's waits (E2E_WINDOW_WAIT, E2E_DRAW_SETTLE, E2E_MESSAGE_WAIT, E2E_FINISH_SETTLE,
-# E2E_QUIT_WAIT, E2E_PRODUCT_WAIT, E2E_UPDATE_WAIT, E2E_BROWSER_WAIT), run_as (e2e_linux_home);
-# pid (e2e_linux_harness, e2e_start), started (e2e_start).
+# exe, the platform's waits (E2E_WINDOW_WAIT, E2E_MESSAGE_WAIT, E2E_QUIT_WAIT, E2E_PRODUCT_WAIT,
+# E2E_UPDATE_WAIT, E2E_BROWSER_WAIT) (e2e_linux_home); pid (e2e_linux_harness, e2e_start), started
+# (e2e_start).
 # Globals read here: build, probe (the user's install_probe, made by e2e_platform), E2E_LOG,
 # earlier_tree (e2e_kill_loop_prepare).
 
@@ -20,6 +20,7 @@
 # Also sets where the product goes (installed) and keeps its records (machine_db, user_db), the
 # programs' log (E2E_LOG) and the platform's waits.
 e2e_linux_home() {
+  local run_as
   work=$(mktemp -d "/tmp/$1.XXXXXX")
   chmod 755 "$work"
   if [ "$(id -u)" -eq 0 ]; then
@@ -39,7 +40,7 @@ e2e_linux_home() {
   user_db=$home/config/Brannock/HKEY_CURRENT_USER.db
   E2E_LOG=$work/installer.log
   exe=
-  E2E_WINDOW_WAIT=45 E2E_DRAW_SETTLE=0 E2E_MESSAGE_WAIT=20 E2E_FINISH_SETTLE=1.5 E2E_QUIT_WAIT=10
+  E2E_WINDOW_WAIT=45 E2E_MESSAGE_WAIT=20 E2E_QUIT_WAIT=10
   E2E_PRODUCT_WAIT=10 E2E_UPDATE_WAIT=60 E2E_BROWSER_WAIT=15
 }
 

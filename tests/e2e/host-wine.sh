@@ -5,8 +5,7 @@
 # e2e_user_desktop on) for Linux; the set-up functions before them are Wine's own.
 #
 # Globals set here: wine_dir, prefix, wine_run, exe, the platform's waits (E2E_WINDOW_WAIT,
-# E2E_DRAW_SETTLE, E2E_MESSAGE_WAIT, E2E_FINISH_SETTLE, E2E_QUIT_WAIT, E2E_PRODUCT_WAIT,
-# E2E_UPDATE_WAIT, E2E_BROWSER_WAIT) (e2e_wine); installed, installed_win, work,
+# E2E_MESSAGE_WAIT, E2E_QUIT_WAIT, E2E_PRODUCT_WAIT, E2E_UPDATE_WAIT, E2E_BROWSER_WAIT) (e2e_wine); installed, installed_win, work,
 # extraction_parent (e2e_wine_fresh); E2E_HOLDER (e2e_block_copies); started, pid (e2e_start).
 # Globals read here: build, E2E_ROOT, E2E_LOG, earlier_tree (e2e_kill_loop_prepare).
 
@@ -21,7 +20,7 @@ e2e_wine() {
   prefix=$wine_dir/prefix-gui
   wine_run=("$E2E_ROOT/scripts/wine-run.sh" --dir "$wine_dir" --gui)
   exe=.exe
-  E2E_WINDOW_WAIT=60 E2E_DRAW_SETTLE=1 E2E_MESSAGE_WAIT=30 E2E_FINISH_SETTLE=2 E2E_QUIT_WAIT=20
+  E2E_WINDOW_WAIT=60 E2E_MESSAGE_WAIT=30 E2E_QUIT_WAIT=20
   E2E_PRODUCT_WAIT=20 E2E_UPDATE_WAIT=90 E2E_BROWSER_WAIT=30
 }
 
