@@ -95,15 +95,25 @@ e2e_expect_completed() {
 # have restored the folder before its window shows.
 # The steps of a run over the earlier installation (R replaced, C added, F = R + C files): the
 # journal; F copies beside their destinations; 2 per replaced file (moved aside, new one placed)
-# and 1 per added one; the commit; the R earlier files deleted; the journal deleted.
+# and 1 per added one; the commit; the R earlier files deleted; the journal deleted. The points
+# and the deployment's commit and last step come from killpoints.py, which holds that model.
 e2e_kill_loop() {
-  local installer=$1 F=$kill_files R=$kill_replaced C=$kill_created step expected points=0 checked=0
-  local placed=$(( 1 + F + 2 * R + C )) commit=$(( 2 + F + 2 * R + C ))
-  local last=$(( commit + R + 1 ))
+  local installer=$1 step expected points=0 checked=0
+  local model kind value commit="" last="" undo="" steps=() pairs=()
+  model=$(/usr/bin/python3 "$E2E_ROOT/tests/e2e/killpoints.py" "$kill_files" "$kill_replaced" "$kill_created") \
+    || e2e_fail "no kill points for $kill_files files ($kill_replaced replaced, $kill_created added)"
   # A trailing "+" asks for the interactive run in between.
-  local steps=(1+ 2 3 $(( F / 4 )) $(( F / 2 ))+ $(( 3 * F / 4 )) $(( F + 1 )) $(( F + 2 )) $(( F + 3 ))
-               $(( F + 1 + R / 2 )) $(( F + 2 + R / 2 )) $(( F + 1 + R )) $(( F + 1 + 2 * R )) "$placed+"
-               "$commit" $(( commit + 1 )) $(( commit + R / 2 ))+ $(( commit + R )) "$last")
+  while read -r kind value; do
+    case $kind in
+      commit) commit=$value ;;
+      last) last=$value ;;
+      undo) undo=$value ;;
+      point) steps+=("$value") ;;
+      pair) pairs+=("$value") ;;
+    esac
+  done <<<"$model"
+  [ -n "$commit" ] && [ -n "$last" ] && [ -n "$undo" ] && [ "${#steps[@]}" -gt 0 ] && [ "${#pairs[@]}" -gt 0 ] \
+    || e2e_fail "killpoints.py gave no complete list: $model"
   local point
   for point in "${steps[@]}"; do
     step=${point%+}
@@ -126,8 +136,6 @@ e2e_kill_loop() {
   # The restore killed in its turn: after a run killed with every new file placed (to undo: R
   # files back, C deleted, the journal), and after one killed half way through its copies (the
   # copies deleted first).
-  local undo=$(( R + C + 1 ))
-  local pairs=("$placed:1+" "$placed:$(( R / 2 ))" "$placed:$R" "$placed:$(( R + C ))" "$(( F / 2 )):$(( F / 4 ))+")
   local pair first second
   for pair in "${pairs[@]}"; do
     first=${pair%%:*} second=${pair##*:}
