@@ -68,7 +68,7 @@ e2e_open() {
 # (e2e_program_at) in place within 60 seconds, or "<what> was not installed".
 e2e_install_interactively() {
   e2e_open installer "$1"
-  e2e_click_until 276 212 "the install button" e2e_view_left welcome
+  e2e_click_until "${E2E_AT_PRIMARY[@]}" "the install button" e2e_view_left welcome
   e2e_wait 60 e2e_program_at "$2" || e2e_fail "$3 was not installed"
 }
 

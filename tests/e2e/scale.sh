@@ -67,8 +67,9 @@ within_a_pixel() { [ $(( $1 * 100 - $2 )) -lt 100 ] && [ $(( $2 - $1 * 100 )) -l
 scaled() { echo $(( ($1 * percent + 50) / 100 )); }
 # The logo, 102 x 129, at (225, 27) of the content: (226, 80) of the window, below its 1-pixel frame
 # and 52-pixel title bar. The install button's middle, (276, 212) of the content, likewise.
-logo=(226 80 328 209)
-button=(277 265)
+logo=($(( E2E_CONTENT_AT[0] + E2E_AT_LOGO[0] )) $(( E2E_CONTENT_AT[1] + E2E_AT_LOGO[1] )))
+logo+=($(( logo[0] + 102 )) $(( logo[1] + 129 )))
+button=($(( E2E_CONTENT_AT[0] + E2E_AT_PRIMARY[0] )) $(( E2E_CONTENT_AT[1] + E2E_AT_PRIMARY[1] )))
 
 for percent in 100 125 150 175 200; do
   e2e_step "$percent %"
@@ -87,7 +88,8 @@ for percent in 100 125 150 175 200; do
   convert "$work/screen.png" -crop "$(( x1 - x0 ))x$(( y1 - y0 ))+$(( X + x0 ))+$(( Y + y0 ))" +repage "$E2E_ARTIFACTS/logo-$percent.png"
   sharpness=$(e2e_pixels sharpness "$E2E_ARTIFACTS/logo-$percent.png")
   if [ "$percent" -eq 100 ]; then
-    [ "${WIDTH}x$HEIGHT" = 550x410 ] || e2e_fail "the $program window is ${WIDTH}x$HEIGHT at 100 %, expected 550x410"
+    [ "${WIDTH}x$HEIGHT" = "${E2E_WINDOW_WIDTH}x$E2E_COLLAPSED_HEIGHT" ] \
+      || e2e_fail "the $program window is ${WIDTH}x$HEIGHT at 100 %, expected ${E2E_WINDOW_WIDTH}x$E2E_COLLAPSED_HEIGHT"
     [ "$colour" = 008EE8 ] || e2e_fail "the install button is $colour at 100 %, expected 008EE8"
     width=$WIDTH height=$HEIGHT button_colour=$colour
     echo "100 %: ${WIDTH}x$HEIGHT, install button $colour, logo sharpness $sharpness"

@@ -4,11 +4,49 @@
 # by lib.sh). Where the platforms differ (starting the harness, typing into the folder dialog,
 # answering the message box) the host file's functions take their platform's way.
 #
-# Globals set here: E2E_SIZES_SEEN (e2e_reference_of), E2E_ALERT_PLACE (e2e_alert_centred),
+# Globals set here: the table of the window's positions below (E2E_WINDOW_WIDTH ... E2E_AT_LOGO),
+# at source time; E2E_SIZES_SEEN (e2e_reference_of), E2E_ALERT_PLACE (e2e_alert_centred),
 # through e2e_screen E2E_SCREEN; xdotool's geometry, read with eval, leaves WINDOW (and SCREEN in
 # e2e_click_alert_button) set too.
 # Globals read here: E2E_ROOT, tree, E2E_ARTIFACTS, E2E_SCREEN, E2E_LOG, E2E_WINDOW_WAIT,
 # E2E_FOLDER_DIALOG (optional: another folder dialog title), E2E_UPDATE_EXPECTED (optional).
+
+# --- Where the window's parts are ---------------------------------------------------------------
+# Every place of the installer's window that the scripts click, point at or read, copied from
+# Source/ui/windowlayout.h (namespace layout) or taken from its rectangles, in this one table: a
+# change of the layout is followed here. Points are "x y" in pixels of the content, below the title
+# bar, as the layout gives them, unless said otherwise; each is an array, given to a command as
+# "${E2E_AT_PRIMARY[@]}" or read as ${E2E_AT_PRIMARY[0]} and ${E2E_AT_PRIMARY[1]}.
+E2E_WINDOW_WIDTH=550                  # kWindowWidth
+E2E_COLLAPSED_HEIGHT=410              # kCollapsedHeight: the options panel closed
+E2E_EXPANDED_HEIGHT=468               # kExpandedHeight: the options panel open
+E2E_TITLE_BAR=52                      # kTitleBarHeight
+# The content's top-left corner in the window, inside the window's 1-pixel frame and below the
+# title bar; and how much narrower and lower the content is than the window (the frame on both
+# sides, the title bar).
+E2E_CONTENT_AT=(1 53)
+E2E_CONTENT_LESS=(2 54)
+E2E_AT_PRIMARY=(276 212)              # the middle of kPrimaryButton (192, 190, 168, 44): install, exit, launch
+E2E_AT_MORE_OPTIONS=(490 333)         # the middle of kMoreOptionsButton (440, 318, 100, 30)
+# The browse button ("浏览") at the right end of kDirectoryChooser (16, 358, 518, 28), half way
+# down: 34 pixels in from the field's right edge.
+E2E_AT_BROWSE=(500 372)
+E2E_AT_AUTOSTART=(26 402)             # the tick box of kAutostartToggle (16, 388, 80, 28), half way down
+E2E_DIRECTORY_FIELD=(16 358 518 28)   # kDirectoryChooser, left out of the views' comparisons
+E2E_AT_BARE=(12 12)                   # no widget there: left of kLogo (225, 27), above every control
+# The title bar's close button: x from the window's right edge (kWindowWidth), y from the window's
+# top (half kTitleBarHeight).
+E2E_AT_CLOSE=(-22 26)
+E2E_AT_LOGO=(225 27)                  # kLogo, the logo's top-left corner
+# Where the look checks read the drawing's colours:
+E2E_AT_PRIMARY_CORNER=(198 194)       # inside kPrimaryButton, 6 and 4 pixels from its top-left corner
+E2E_AT_PRIMARY_FAR_CORNER=(356 230)   # inside kPrimaryButton, 4 pixels from its bottom-right corner
+E2E_AT_MORE_OPTIONS_CORNER=(444 322)  # inside kMoreOptionsButton, 4 pixels from its top-left corner
+E2E_AT_DIRECTORY_LIST=(440 400)       # the first entry of the directory field's list, below kDirectoryChooser
+E2E_AUTOSTART_TOGGLE=(16 388)         # kAutostartToggle's top-left corner, from which its tick box is drawn
+# The progress bar as drawn: kProgressBar (0, 200, 238, 20) centred in the content's 548 pixels
+# (its first column), the first of the two rows drawn at half its height, and its width.
+E2E_PROGRESS_BAR=(155 210 238)
 
 e2e_window() { xdotool search --onlyvisible --name '^Varnholt[0-9]' 2>/dev/null | head -n 1; }
 e2e_has_window() { [ -n "$(e2e_window)" ]; }
@@ -20,14 +58,14 @@ e2e_click_content() {
   window=$(e2e_window)
   [ -n "$window" ] || { e2e_screen; cp "$E2E_SCREEN" "$E2E_ARTIFACTS/no-window.png"; e2e_fail "no installer window to click"; }
   eval "$(xdotool getwindowgeometry --shell "$window")"
-  xdotool mousemove $(( X + $1 )) $(( Y + 52 + $2 )) click 1
+  xdotool mousemove $(( X + $1 )) $(( Y + E2E_TITLE_BAR + $2 )) click 1
   # Off the button again: a window that opens next in the same place must not find the mouse on
   # one of its buttons.
-  xdotool mousemove $(( X + 12 )) $(( Y + 64 ))
+  xdotool mousemove $(( X + E2E_AT_BARE[0] )) $(( Y + E2E_TITLE_BAR + E2E_AT_BARE[1] ))
 }
 
-# The primary button (install, launch, exit) shares one rectangle: (192, 190, 168, 44).
-e2e_click_primary() { e2e_click_content 276 212; }
+# The primary button (install, launch, exit) shares one rectangle: kPrimaryButton.
+e2e_click_primary() { e2e_click_content "${E2E_AT_PRIMARY[@]}"; }
 
 # e2e_click_until <x> <y> <what> <command...>: clicks the content point until the command succeeds
 # within 5 seconds of a click (three clicks at most): a click that reached a window still busy
@@ -63,7 +101,7 @@ e2e_references() {
       e2e_reference_of "$state" && break
       # Under Wine on a loaded machine a window once never settled at its own size: a new one did.
       echo "the window harness's $state view was not still at the window's own size (sizes seen: $E2E_SIZES_SEEN), attempt $attempt" >>"$E2E_LOG"
-      [ "$attempt" -lt 3 ] || e2e_fail "no reference of the $state view: the window harness's window was not still at 550x410 or 550x468 (sizes seen: $E2E_SIZES_SEEN)"
+      [ "$attempt" -lt 3 ] || e2e_fail "no reference of the $state view: the window harness's window was not still at ${E2E_WINDOW_WIDTH}x$E2E_COLLAPSED_HEIGHT or ${E2E_WINDOW_WIDTH}x$E2E_EXPANDED_HEIGHT (sizes seen: $E2E_SIZES_SEEN)"
     done
   done
 }
@@ -103,17 +141,17 @@ e2e_reference_of() {
     case " $sizes " in *" ${WIDTH}x$HEIGHT "*) ;; *) sizes="$sizes ${WIDTH}x$HEIGHT" ;; esac
     # Only the window's own sizes: under Wine on a loaded machine the window was once shown for
     # a second at the size it had while its content was fitted in, before its final size.
-    case ${WIDTH}x$HEIGHT in 550x410|550x468) ;; *) continue ;; esac
+    case ${WIDTH}x$HEIGHT in "${E2E_WINDOW_WIDTH}x$E2E_COLLAPSED_HEIGHT"|"${E2E_WINDOW_WIDTH}x$E2E_EXPANDED_HEIGHT") ;; *) continue ;; esac
     e2e_mouse_rest
     e2e_screen
     # The same size as the last shot too: a window growing into its state is not still.
     if [ -f "$reference/$state.png" ] \
-       && [ "$(identify -format '%wx%h' "$reference/$state.png")" = "$(( WIDTH - 2 ))x$(( HEIGHT - 54 ))" ] \
-       && [ "$(e2e_pixels diff "$E2E_SCREEN" $(( X + 1 )) $(( Y + 53 )) "$reference/$state.png")" -eq 0 ]; then
+       && [ "$(identify -format '%wx%h' "$reference/$state.png")" = "$(( WIDTH - E2E_CONTENT_LESS[0] ))x$(( HEIGHT - E2E_CONTENT_LESS[1] ))" ] \
+       && [ "$(e2e_pixels diff "$E2E_SCREEN" $(( X + E2E_CONTENT_AT[0] )) $(( Y + E2E_CONTENT_AT[1] )) "$reference/$state.png")" -eq 0 ]; then
       still=true
       break
     fi
-    convert "$E2E_SCREEN" -crop "$(( WIDTH - 2 ))x$(( HEIGHT - 54 ))+$(( X + 1 ))+$(( Y + 53 ))" +repage "$reference/$state.png"
+    convert "$E2E_SCREEN" -crop "$(( WIDTH - E2E_CONTENT_LESS[0] ))x$(( HEIGHT - E2E_CONTENT_LESS[1] ))+$(( X + E2E_CONTENT_AT[0] ))+$(( Y + E2E_CONTENT_AT[1] ))" +repage "$reference/$state.png"
   done
   # On Linux the harness is this very process; under Wine its Windows process, found in this
   # prefix only: other scripts run harnesses of their own meanwhile.
@@ -131,7 +169,8 @@ e2e_mouse_rest() {
   local X Y WIDTH HEIGHT
   e2e_geometry "$(e2e_window)" || return 0
   # Two moves: a pointer already resting there would give the window no move to notice.
-  xdotool mousemove $(( X + 10 )) $(( Y + 62 )) && xdotool mousemove $(( X + 12 )) $(( Y + 64 ))
+  xdotool mousemove $(( X + E2E_AT_BARE[0] - 2 )) $(( Y + E2E_TITLE_BAR + E2E_AT_BARE[1] - 2 )) \
+    && xdotool mousemove $(( X + E2E_AT_BARE[0] )) $(( Y + E2E_TITLE_BAR + E2E_AT_BARE[1] ))
 }
 
 # How many pixels of the installer's window now differ from the reference of a view; the directory
@@ -139,9 +178,9 @@ e2e_mouse_rest() {
 e2e_view_difference() {
   local reference=$E2E_ARTIFACTS/references/$1.png X Y WIDTH HEIGHT
   e2e_geometry "$(e2e_window)" || { echo 999999; return; }
-  [ "$(( WIDTH - 2 ))x$(( HEIGHT - 54 ))" = "$(identify -format '%wx%h' "$reference")" ] || { echo 999999; return; }
+  [ "$(( WIDTH - E2E_CONTENT_LESS[0] ))x$(( HEIGHT - E2E_CONTENT_LESS[1] ))" = "$(identify -format '%wx%h' "$reference")" ] || { echo 999999; return; }
   e2e_screen
-  e2e_pixels diff "$E2E_SCREEN" $(( X + 1 )) $(( Y + 53 )) "$reference" 16 358 518 28
+  e2e_pixels diff "$E2E_SCREEN" $(( X + E2E_CONTENT_AT[0] )) $(( Y + E2E_CONTENT_AT[1] )) "$reference" "${E2E_DIRECTORY_FIELD[@]}"
 }
 
 # e2e_expect_view <view> <what> [<seconds>]: polls until the installer's window shows that view
@@ -226,7 +265,7 @@ e2e_click_alert_button() {
 # holds, while the dialog stays.
 e2e_choose_directory() {
   local dialog attempt X Y WIDTH HEIGHT SCREEN
-  e2e_click_content 500 372 # "浏览"
+  e2e_click_content "${E2E_AT_BROWSE[@]}" # "浏览"
   e2e_wait "$E2E_WINDOW_WAIT" eval '[ -n "$(e2e_folder_dialog)" ]' || e2e_fail "no folder dialog"
   for attempt in 1 2 3; do
     dialog=$(e2e_folder_dialog)
@@ -285,5 +324,5 @@ e2e_click_close() {
   window=$(e2e_window)
   [ -n "$window" ] || return 1
   eval "$(xdotool getwindowgeometry --shell "$window")"
-  xdotool mousemove $(( X + 528 )) $(( Y + 26 )) click 1
+  xdotool mousemove $(( X + E2E_WINDOW_WIDTH + E2E_AT_CLOSE[0] )) $(( Y + E2E_AT_CLOSE[1] )) click 1
 }
