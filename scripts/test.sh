@@ -49,6 +49,7 @@ run_ctest() {
   # the test could have run and did not: that fails the run.
   skipped=$(skipped_cases "$last")
   if [ -n "$skipped" ]; then
+    # shellcheck disable=SC2001 # every line indented, not one replacement in a string
     { echo "$tree: $(echo "$skipped" | wc -l) skipped:"; echo "$skipped" | sed 's/^/  /'; } >>"$out"
     if [ "$(id -u)" -eq 0 ] && echo "$skipped" | grep -q 'needs root'; then
       echo "$tree: skipped for want of root's rights although run as root" >>"$out"

@@ -10,6 +10,7 @@
 # Globals read here: build, work, installed, exe, pid, started, E2E_ARTIFACTS, E2E_SCREEN,
 # E2E_RUNNING (optional: a run already started), the platform's waits (E2E_WINDOW_WAIT,
 # E2E_MESSAGE_WAIT, E2E_QUIT_WAIT, E2E_PRODUCT_WAIT, E2E_UPDATE_WAIT, E2E_BROWSER_WAIT).
+# shellcheck disable=SC2034,SC2154 # the globals above pass between these files and the scripts
 
 # --- The script's processes ------------------------------------------------------------------
 
@@ -20,6 +21,7 @@ e2e_gone() { ! kill -0 "$1" 2>/dev/null; }
 e2e_kill_matching() {
   local pids
   pids=$(e2e_pids "$1")
+  # shellcheck disable=SC2086 # one word per process id
   [ -z "$pids" ] || kill -KILL $pids 2>/dev/null
   e2e_wait 20 e2e_none_matching "$1" || e2e_fail "processes matching $1 do not end: $(e2e_pids "$1")"
 }
@@ -156,6 +158,7 @@ e2e_expect_failed_install() {
   e2e_open "$1 installer" "$build/bin/installer_$1$exe"
   e2e_click_primary
   # Still there, in its error view: an installer that crashed on the click fails here.
+  # shellcheck disable=SC2016 # expanded by eval at each poll
   e2e_wait 60 eval 'e2e_gone "$pid" || [ "$(e2e_view_difference error-damaged)" -le 16 ]'
   kill -0 "$pid" 2>/dev/null || e2e_fail "the $1 installer ended instead of showing its error"
   e2e_expect_view error-damaged "the $1 installer" 1
@@ -213,6 +216,7 @@ e2e_check_state() {
   [ "$(e2e_link_field startmenu description)" = Varnholt ] || e2e_fail "$step: start-menu link's description"
   e2e_check_desktop "$step" "$product"
   e2e_program_at "$installed/$version/tarnwickbrowser" || e2e_fail "$step: the version folder $version is missing"
+  # shellcheck disable=SC2016 # expanded by eval at each poll
   e2e_wait "$E2E_BROWSER_WAIT" eval '[ -n "$(e2e_pids "$(e2e_browser_pattern "${version//./\\.}")")" ]' \
     || e2e_fail "$step: the product does not run version $version: $(e2e_pids tarnwick)"
   [ "$(e2e_pids "$(e2e_browser_pattern '[0-9.]*')" | wc -l)" -eq 1 ] || e2e_fail "$step: an older version still runs: $(e2e_pids tarnwickbrowser)"
@@ -255,6 +259,7 @@ e2e_expect_killed_midway() {
 }
 
 # How many entries a folder holds; 0 if there is no such folder.
+# shellcheck disable=SC2012 # a count of the entries, whatever their names
 e2e_count_entries() { ls -A "$1" 2>/dev/null | wc -l; }
 
 # e2e_expect_rerun_completes <installer> <seconds> <payload folder> <version>: the update run

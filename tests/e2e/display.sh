@@ -7,6 +7,7 @@
 # screenshot); e2e_geometry sets X, Y, WIDTH, HEIGHT, which its callers declare local.
 # Globals read here: build, E2E_ROOT, E2E_SCREEN_SIZE (optional), E2E_CLEANUP_EXTRA (what the
 # platform's set-up ends with the script), TMPDIR.
+# shellcheck disable=SC2034,SC2154 # the globals above pass between these files and the scripts
 
 # Starts Xvfb and openbox on a free display; both end with the script. The display counts as
 # started when this Xvfb says it accepts clients on it: one another script took at the same moment

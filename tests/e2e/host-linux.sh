@@ -10,6 +10,7 @@
 # (e2e_start).
 # Globals read here: build, probe (the user's install_probe, made by e2e_platform), E2E_LOG,
 # earlier_tree (e2e_kill_loop_prepare).
+# shellcheck disable=SC2034,SC2154 # the globals above pass between these files and the scripts
 
 # --- Set-up ------------------------------------------------------------------------------------
 
@@ -48,7 +49,8 @@ e2e_as_user() { "${as_user[@]}" "$@"; }
 
 # A copy of a program in the user's bin folder, owned by the user; prints its path.
 e2e_user_copy() {
-  local copy=$home/bin/$(basename "$1")${2:-}
+  local copy
+  copy=$home/bin/$(basename "$1")${2:-}
   cp "$1" "$copy"
   [ "$(id -u)" -eq 0 ] && chown 65534:65534 "$copy"
   echo "$copy"
@@ -58,6 +60,7 @@ e2e_user_copy() {
 # this script's own), keeps the programs' log as build/<name> and removes the scratch folder.
 e2e_linux_cleanup() {
   local own
+  # shellcheck disable=SC2086 # one word per process id
   own=$(pgrep -f "^$home/") && kill $own 2>/dev/null
   cp "$E2E_LOG" "$build/$1" 2>/dev/null
   rm -rf "$work"

@@ -8,6 +8,7 @@
 # E2E_MESSAGE_WAIT, E2E_QUIT_WAIT, E2E_PRODUCT_WAIT, E2E_UPDATE_WAIT, E2E_BROWSER_WAIT) (e2e_wine); installed, installed_win, work,
 # extraction_parent (e2e_wine_fresh); E2E_HOLDER (e2e_block_copies); started, pid (e2e_start).
 # Globals read here: build, E2E_ROOT, E2E_LOG, earlier_tree (e2e_kill_loop_prepare).
+# shellcheck disable=SC2034,SC2154 # the globals above pass between these files and the scripts
 
 # --- Set-up ------------------------------------------------------------------------------------
 

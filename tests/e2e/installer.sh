@@ -48,6 +48,7 @@ if ! e2e_on_wine; then
   code=$?
   [ "$code" -eq 1 ] || e2e_fail "the run with no display ended with $code: $out"
   grep -q 'no display to show the window on' <<<"$out" || e2e_fail "the run with no display did not say why: $out"
+  # shellcheck disable=SC2015 # fails unless every condition holds
   [ ! -e "$installed" ] && [ ! -e "$machine_db" ] && [ "$(e2e_count_entries "$extraction_parent")" -eq 0 ] \
     || e2e_fail "the run with no display installed, recorded or extracted something"
 fi
@@ -153,6 +154,7 @@ fi
 e2e_choose_directory "$(e2e_native_path "$blocked")"
 e2e_click_primary
 e2e_expect_view welcome-invalid "a refused directory"
+# shellcheck disable=SC2015 # fails unless every condition holds
 [ ! -e "$installed" ] && [ -z "$(ls -A "$chosen")" ] || e2e_fail "a refused directory was installed to"
 e2e_click_close
 e2e_wait "$E2E_QUIT_WAIT" e2e_gone "$pid" || e2e_fail "the close button did not end the installer"

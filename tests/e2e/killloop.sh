@@ -7,6 +7,7 @@
 # kill_created (e2e_kill_loop_prepare, for e2e_kill_loop and e2e_put_earlier_installation), and
 # through e2e_start started and pid.
 # Globals read here: work, installed, extraction_parent, pid, E2E_UPDATE_WAIT, E2E_QUIT_WAIT.
+# shellcheck disable=SC2034,SC2154 # the globals above pass between these files and the scripts
 
 # A listing of a folder: every folder, and every file with its MD5 sum, sorted.
 e2e_tree_digest() {
@@ -76,6 +77,7 @@ e2e_expect_completed() {
   before=$(e2e_journals)
   rm -f "$release"
   TW_HOLD_AT_NEW_JOURNAL=$(e2e_recorded_path) TW_HOLD_UNTIL=$(e2e_native_path "$release") e2e_start "$1" update
+  # shellcheck disable=SC2016 # expanded by eval at each poll
   e2e_wait "$E2E_UPDATE_WAIT" eval '[ -n "$(comm -13 <(echo "$before") <(e2e_journals))" ] || e2e_gone "$pid"'
   e2e_gone "$pid" && e2e_fail "$2: the completing run ended before writing its journal"
   actual=$(e2e_tree_digest "$installed" | grep -v '\.tarnwick-install_[^/]*\.journal$')
@@ -112,8 +114,9 @@ e2e_kill_loop() {
       pair) pairs+=("$value") ;;
     esac
   done <<<"$model"
-  [ -n "$commit" ] && [ -n "$last" ] && [ -n "$undo" ] && [ "${#steps[@]}" -gt 0 ] && [ "${#pairs[@]}" -gt 0 ] \
-    || e2e_fail "killpoints.py gave no complete list: $model"
+  if [ -z "$commit" ] || [ -z "$last" ] || [ -z "$undo" ] || [ "${#steps[@]}" -eq 0 ] || [ "${#pairs[@]}" -eq 0 ]; then
+    e2e_fail "killpoints.py gave no complete list: $model"
+  fi
   local point
   for point in "${steps[@]}"; do
     step=${point%+}

@@ -22,13 +22,13 @@ e2e_skip() {
   printf '%s: Skipped\n%s\n[  SKIPPED ] %s (0 ms)\n' "$(basename "$0")" "$2" "$(basename "$0" .sh).$1"
 }
 
-# shellcheck source=SCRIPTDIR/display.sh
+# shellcheck source=display.sh
 . "$E2E_ROOT/tests/e2e/display.sh" || exit 1
-# shellcheck source=SCRIPTDIR/window.sh
+# shellcheck source=window.sh
 . "$E2E_ROOT/tests/e2e/window.sh" || exit 1
-# shellcheck source=SCRIPTDIR/checks.sh
+# shellcheck source=checks.sh
 . "$E2E_ROOT/tests/e2e/checks.sh" || exit 1
-# shellcheck source=SCRIPTDIR/killloop.sh
+# shellcheck source=killloop.sh
 . "$E2E_ROOT/tests/e2e/killloop.sh" || exit 1
 
 # e2e_host <linux|wine>: the functions that differ by platform, from host-linux.sh or
@@ -37,11 +37,11 @@ e2e_skip() {
 e2e_host() {
   case $1 in
     linux)
-      # shellcheck source=SCRIPTDIR/host-linux.sh
+      # shellcheck source=host-linux.sh
       . "$E2E_ROOT/tests/e2e/host-linux.sh" || e2e_fail "the Linux host's functions could not be read"
       ;;
     wine)
-      # shellcheck source=SCRIPTDIR/host-wine.sh
+      # shellcheck source=host-wine.sh
       . "$E2E_ROOT/tests/e2e/host-wine.sh" || e2e_fail "the Wine host's functions could not be read"
       ;;
     *) e2e_fail "unknown host $1" ;;

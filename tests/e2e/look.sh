@@ -17,9 +17,11 @@ pixels() { /usr/bin/python3 "$here/pixels.py" "$@"; }
 if [ "$platform" = win ]; then
   e2e_wine "$build/wine-look"
   launch() { "${wine_run[@]}" "$build/bin/window_harness.exe" "$@" >>"$work/window.log" 2>&1 & pid=$!; }
+  # shellcheck disable=SC2016 # expanded when the script ends (e2e_cleanup)
   E2E_CLEANUP_EXTRA='e2e_wine_stop; rm -rf "$work"'
 else
   launch() { e2e_linux_harness "$@"; }
+  # shellcheck disable=SC2016 # expanded when the script ends (e2e_cleanup)
   E2E_CLEANUP_EXTRA='kill "${pid:-}" 2>/dev/null; rm -rf "$work"'
 fi
 
@@ -73,6 +75,7 @@ glyph_pixels() { pixels count "$work/$1.png" $(( X + WIDTH - 60 )) "$Y" $(( X + 
 
 e2e_step "welcome view: sizes, fills, hover"
 show welcome
+# shellcheck disable=SC2015 # fails unless every condition holds
 [ "$WIDTH" -eq "$E2E_WINDOW_WIDTH" ] && [ "$HEIGHT" -eq "$E2E_COLLAPSED_HEIGHT" ] \
   || e2e_fail "the window is ${WIDTH}x$HEIGHT, expected ${E2E_WINDOW_WIDTH}x$E2E_COLLAPSED_HEIGHT"
 shot welcome
@@ -112,6 +115,7 @@ e2e_wait 15 expanded
 xdotool mousemove 1 1
 e2e_wait_drawn "$(e2e_window)" || e2e_fail "the expanded window is never still"
 geometry
+# shellcheck disable=SC2015 # fails unless every condition holds
 [ "$WIDTH" -eq "$E2E_WINDOW_WIDTH" ] && [ "$HEIGHT" -eq "$E2E_EXPANDED_HEIGHT" ] \
   || e2e_fail "the expanded window is ${WIDTH}x$HEIGHT, expected ${E2E_WINDOW_WIDTH}x$E2E_EXPANDED_HEIGHT"
 shot welcome-expanded
@@ -134,6 +138,7 @@ e2e_step "progress bar at 0, 1/2 and 1"
 # and whole.
 read -r bar_x bar_y bar_width <<<"${E2E_PROGRESS_BAR[*]}"
 for progress in "0 1 0" "1 2 $(( bar_width / 2 ))" "1 1 $bar_width"; do
+  # shellcheck disable=SC2086 # split into its three numbers
   set -- $progress
   show installing "$1" "$2"
   shot "installing-$1-of-$2"
@@ -167,6 +172,7 @@ shot_when directory-list colour_is directory-list "${E2E_AT_DIRECTORY_LIST[@]}" 
 hide
 if [ "$platform" = linux ]; then
   show folder-browser
+  # shellcheck disable=SC2016 # expanded by eval at each poll
   e2e_wait 15 eval '[ -n "$(e2e_folder_dialog)" ]' || e2e_fail "the browse button opened no folder browser"
   e2e_wait_drawn "$(e2e_folder_dialog)" || e2e_fail "the folder browser is never still"
   eval "$(xdotool getwindowgeometry --shell "$(e2e_folder_dialog)")"

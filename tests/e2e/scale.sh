@@ -32,6 +32,7 @@ if [ "$platform" = win ]; then
     e2e_run_wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d $(( 96 * $1 / 100 )) /f >/dev/null 2>&1 \
       || e2e_fail "the DPI of $1 % could not be set"
   }
+  # shellcheck disable=SC2016 # expanded when the script ends (e2e_cleanup)
   E2E_CLEANUP_EXTRA='e2e_wine_stop; rm -rf "$work"'
 else
   program=window_harness
@@ -54,6 +55,7 @@ else
     e2e_wait 10 published "$1" || e2e_fail "xsettingsd does not publish the settings of $1 %: $(cat "$work/xsettingsd.log")"
   }
   published() { dump_xsettings 2>/dev/null | grep -qx "Xft/DPI $(( 98304 * $1 / 100 ))"; }
+  # shellcheck disable=SC2016 # expanded when the script ends (e2e_cleanup)
   E2E_CLEANUP_EXTRA='kill "${pid:-}" "${xsettings:-}" 2>/dev/null; rm -rf "$work"'
 fi
 
@@ -101,6 +103,7 @@ for percent in 100 125 150 175 200; do
   enlarged=$(e2e_pixels sharpness "$E2E_ARTIFACTS/logo-100-enlarged-$percent.png")
   echo "$percent %: ${WIDTH}x$HEIGHT, install button $colour, logo sharpness $sharpness (the 100 % logo enlarged: $enlarged)"
   # A half pixel (410 x 1.25) may round either way.
+  # shellcheck disable=SC2015 # fails unless every condition holds
   within_a_pixel "$WIDTH" "$(( width * percent ))" && within_a_pixel "$HEIGHT" "$(( height * percent ))" \
     || e2e_fail "the window is ${WIDTH}x$HEIGHT at $percent %, expected $(scaled "$width")x$(scaled "$height")"
   [ "$colour" = "$button_colour" ] || e2e_fail "the install button is $colour at $percent %, $button_colour at 100 %"

@@ -10,6 +10,7 @@
 # e2e_click_alert_button) set too.
 # Globals read here: E2E_ROOT, tree, E2E_ARTIFACTS, E2E_SCREEN, E2E_LOG, E2E_WINDOW_WAIT,
 # E2E_FOLDER_DIALOG (optional: another folder dialog title), E2E_UPDATE_EXPECTED (optional).
+# shellcheck disable=SC2034,SC2154 # the globals above pass between these files and the scripts
 
 # --- Where the window's parts are ---------------------------------------------------------------
 # Every place of the installer's window that the scripts click, point at or read, copied from
@@ -266,6 +267,7 @@ e2e_click_alert_button() {
 e2e_choose_directory() {
   local dialog attempt X Y WIDTH HEIGHT SCREEN
   e2e_click_content "${E2E_AT_BROWSE[@]}" # "浏览"
+  # shellcheck disable=SC2016 # expanded by eval at each poll
   e2e_wait "$E2E_WINDOW_WAIT" eval '[ -n "$(e2e_folder_dialog)" ]' || e2e_fail "no folder dialog"
   for attempt in 1 2 3; do
     dialog=$(e2e_folder_dialog)
@@ -308,6 +310,7 @@ e2e_keys() {
 # own dialog on Linux goes into the folder at the first Return and accepts it at the second).
 e2e_type_into_folder_dialog() {
   local dialog
+  # shellcheck disable=SC2016 # expanded by eval at each poll
   e2e_wait "$E2E_WINDOW_WAIT" eval '[ -n "$(e2e_folder_dialog)" ]' || e2e_fail "no folder dialog"
   dialog=$(e2e_folder_dialog)
   e2e_wait_drawn "$dialog" || e2e_fail "the folder dialog is not drawn"
