@@ -4,7 +4,7 @@
 # by lib.sh). Where the platforms differ (starting the harness, typing into the folder dialog,
 # answering the message box) the host file's functions take their platform's way.
 #
-# Globals set here: the table of the window's positions below (E2E_WINDOW_WIDTH ... E2E_AT_LOGO),
+# Globals set here: the table of the window's places below (E2E_WINDOW_WIDTH ... E2E_PROGRESS_BAR),
 # at source time; E2E_SIZES_SEEN (e2e_reference_of), E2E_ALERT_PLACE (e2e_alert_centred),
 # through e2e_screen E2E_SCREEN; xdotool's geometry, read with eval, leaves WINDOW (and SCREEN in
 # e2e_click_alert_button) set too.
