@@ -84,27 +84,30 @@ shell_scripts() {
     esac
   done
 }
-echo "== shellcheck ($SECONDS s)"
-mapfile -t shell_files < <(shell_scripts)
-shellcheck_log=$root/build/shellcheck.log
-if ! command -v shellcheck >/dev/null; then
-  summary+=("shellcheck: FAILED, not installed")
-  status=1
-elif [ "${#shell_files[@]}" -eq 0 ]; then
-  summary+=("shellcheck: FAILED, no shell scripts found")
-  status=1
-else
-  (cd "$root" && shellcheck -x -f gcc "${shell_files[@]}") >"$shellcheck_log" 2>&1
-  shellcheck_status=$?
-  findings=$(grep -cE '\[SC[0-9]+\]$' "$shellcheck_log")
-  if [ "$shellcheck_status" -eq 0 ] && [ "$findings" -eq 0 ]; then
-    summary+=("shellcheck: ${#shell_files[@]} scripts, no findings")
-  else
-    cat "$shellcheck_log"
-    summary+=("shellcheck: FAILED, $findings findings in ${#shell_files[@]} scripts (build/shellcheck.log)")
+# The check itself, its findings shown and kept in build/shellcheck.log; one summary line.
+check_shell_scripts() {
+  local shell_files shellcheck_status findings log=$root/build/shellcheck.log
+  echo "== shellcheck ($SECONDS s)"
+  mapfile -t shell_files < <(shell_scripts)
+  if ! command -v shellcheck >/dev/null; then
+    summary+=("shellcheck: FAILED, not installed")
     status=1
+  elif [ "${#shell_files[@]}" -eq 0 ]; then
+    summary+=("shellcheck: FAILED, no shell scripts found")
+    status=1
+  else
+    (cd "$root" && shellcheck -x -f gcc "${shell_files[@]}") >"$log" 2>&1
+    shellcheck_status=$?
+    findings=$(grep -cE '\[SC[0-9]+\]$' "$log")
+    if [ "$shellcheck_status" -eq 0 ] && [ "$findings" -eq 0 ]; then
+      summary+=("shellcheck: ${#shell_files[@]} scripts, no findings")
+    else
+      cat "$log"
+      summary+=("shellcheck: FAILED, $findings findings in ${#shell_files[@]} scripts (build/shellcheck.log)")
+      status=1
+    fi
   fi
-fi
+}
 
 run_ctest windows -j2 &
 windows_tests=$!
@@ -125,6 +128,9 @@ fuzz_log=$root/build/fuzz-test.log
 "$root/scripts/fuzz.sh" "$fuzz_seconds" 1 2>&1 | tee "$fuzz_log"
 [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
 summary+=("fuzz: $(sed -n 's/^inputs run: //p' "$fuzz_log") inputs in $fuzz_seconds processor-seconds (1 worker)")
+
+# Some twenty seconds of one processor, while the Windows tests still run.
+check_shell_scripts
 
 wait "$windows_tests"
 tested windows $?
