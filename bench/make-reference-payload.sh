@@ -21,7 +21,7 @@ work=$(realpath -m "$1")
 platform=$2
 build=$(realpath "$3")
 shift 3
-scale=1 blocks= second= whole=
+scale=1 blocks='' second='' whole=''
 while [ $# -gt 0 ]; do
   case $1 in
     --second) second=1 ;;
@@ -218,6 +218,7 @@ printf '{\n  "file_format_version": "1.0.0",\n  "ICD": { "library_path": ".\\\\v
 
 files=$(find "$stage" -type f | wc -l)
 folders=$(find "$stage" -mindepth 1 -type d | wc -l)
+# shellcheck disable=SC2015 # fails unless both counts hold
 [ "$files" -eq 62 ] && [ "$folders" -eq 3 ] || { echo "the reference tree has $files files and $folders folders" >&2; exit 1; }
 
 if [ -n "$blocks" ]; then

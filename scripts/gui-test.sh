@@ -5,6 +5,7 @@
 set -u
 here=$(dirname "$(readlink -f "$0")")
 root=$(cd "$here/.." && pwd)
+# shellcheck source-path=SCRIPTDIR/../tests/e2e source=lib.sh
 . "$root/tests/e2e/lib.sh"
 e2e_start_display
 

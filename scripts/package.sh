@@ -35,7 +35,7 @@ step() {
   echo "== $*"
 }
 
-product= version= out= linux_product= pfx= pass_file= cert= key= timestamp=
+product='' version='' out='' linux_product='' pfx='' pass_file='' cert='' key='' timestamp=''
 build_dir=$root/build/release
 while [ $# -gt 0 ]; do
   [ $# -ge 2 ] || { [ "$1" = --help ] || echo "$program: $1 needs a value" >&2; usage; }

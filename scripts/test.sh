@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Runs every test of both builds: the native Linux tests, the tests of the program's threads under
-# ThreadSanitizer, the Windows build's tests under Wine, a release packed and installed with both
-# builds, and the extraction fuzz target for a bounded time (TW_FUZZ_SECONDS processor-seconds,
-# default 180). Sets up the machine and builds first (both idempotent).
+# Runs every test of both builds: shellcheck over the shell scripts, the native Linux tests, the
+# tests of the program's threads under ThreadSanitizer, the Windows build's tests under Wine, a
+# release packed and installed with both builds, and the extraction fuzz target for a bounded time
+# (TW_FUZZ_SECONDS processor-seconds, default 180). Sets up the machine and builds first (both idempotent).
 # The Windows tests mostly wait on Wine and on windows, and their walks take turns, so they run
 # beside the Linux, ThreadSanitizer and fuzzing stages; the release packing builds, so it runs alone.
 set -uo pipefail
@@ -49,6 +49,7 @@ run_ctest() {
   # the test could have run and did not: that fails the run.
   skipped=$(skipped_cases "$last")
   if [ -n "$skipped" ]; then
+    # shellcheck disable=SC2001 # every line indented, not one replacement in a string
     { echo "$tree: $(echo "$skipped" | wc -l) skipped:"; echo "$skipped" | sed 's/^/  /'; } >>"$out"
     if [ "$(id -u)" -eq 0 ] && echo "$skipped" | grep -q 'needs root'; then
       echo "$tree: skipped for want of root's rights although run as root" >>"$out"
@@ -63,6 +64,49 @@ run_ctest() {
 tested() {
   mapfile -t -O "${#summary[@]}" summary <"$root/build/$1/test-summary.txt"
   [ "$2" -eq 0 ] || status=1
+}
+
+# Every shell script of the checkout under shellcheck, with the settings in .shellcheckrc: the
+# files ending in .sh and those whose first line starts bash or sh, as git tracks them (outside a
+# git checkout every file but the build trees and the fetched sources). Any finding fails the run.
+shell_scripts() {
+  local file
+  if git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    git -C "$root" ls-files -z
+  else
+    (cd "$root" && find . \( -path ./build -o -path ./.cache -o -path ./Testing -o -path ./.git \) -prune \
+       -o -type f -printf '%P\0')
+  fi | while IFS= read -r -d '' file; do
+    [ -f "$root/$file" ] || continue
+    case $file in
+      *.sh) echo "$file" ;;
+      *) head -n 1 "$root/$file" 2>/dev/null | grep -qE '^#!.*\b(ba)?sh\b' && echo "$file" ;;
+    esac
+  done
+}
+# The check itself, its findings shown and kept in build/shellcheck.log; one summary line.
+check_shell_scripts() {
+  local shell_files shellcheck_status findings log=$root/build/shellcheck.log
+  echo "== shellcheck ($SECONDS s)"
+  mapfile -t shell_files < <(shell_scripts)
+  if ! command -v shellcheck >/dev/null; then
+    summary+=("shellcheck: FAILED, not installed")
+    status=1
+  elif [ "${#shell_files[@]}" -eq 0 ]; then
+    summary+=("shellcheck: FAILED, no shell scripts found")
+    status=1
+  else
+    (cd "$root" && shellcheck -x -f gcc "${shell_files[@]}") >"$log" 2>&1
+    shellcheck_status=$?
+    findings=$(grep -cE '\[SC[0-9]+\]$' "$log")
+    if [ "$shellcheck_status" -eq 0 ] && [ "$findings" -eq 0 ]; then
+      summary+=("shellcheck: ${#shell_files[@]} scripts, no findings")
+    else
+      cat "$log"
+      summary+=("shellcheck: FAILED, $findings findings in ${#shell_files[@]} scripts (build/shellcheck.log)")
+      status=1
+    fi
+  fi
 }
 
 run_ctest windows -j2 &
@@ -84,6 +128,9 @@ fuzz_log=$root/build/fuzz-test.log
 "$root/scripts/fuzz.sh" "$fuzz_seconds" 1 2>&1 | tee "$fuzz_log"
 [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
 summary+=("fuzz: $(sed -n 's/^inputs run: //p' "$fuzz_log") inputs in $fuzz_seconds processor-seconds (1 worker)")
+
+# Some twenty seconds of one processor, while the Windows tests still run.
+check_shell_scripts
 
 wait "$windows_tests"
 tested windows $?

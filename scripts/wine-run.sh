@@ -30,6 +30,7 @@ make_template() {
   rm -rf "$template"
   mkdir -p "$template/home"
   (
+    # shellcheck disable=SC2030 # the template's own prefix and home, for its boot alone
     export WINEPREFIX=$template/prefix HOME=$template/home
     unset DISPLAY WAYLAND_DISPLAY
     wine wineboot -i >"$template/boot.log" 2>&1 || fail "wineboot failed: $(tail -n 5 "$template/boot.log")"
@@ -42,12 +43,15 @@ make_template() {
 }
 
 # reg_add <key> <value> <data>: writes a value and reads it back.
+# shellcheck disable=SC2031 # the script's own WINEPREFIX: the template's boot changes it in its subshell only
 reg_add() {
+  # shellcheck disable=SC2015 # fails unless the value is written and reads back
   wine reg add "$1" /v "$2" /d "$3" /f >/dev/null 2>&1 \
     && wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | grep -qF -- "$3" \
     || fail "cannot write $1\\$2 in $WINEPREFIX"
 }
 
+# shellcheck disable=SC2031 # the script's own WINEPREFIX and HOME: the template's boot changes them in its subshell only
 (
   flock 9
   if [ ! -f "$WINEPREFIX/.tw-ready-3" ]; then

@@ -48,6 +48,7 @@ if ! e2e_on_wine; then
   code=$?
   [ "$code" -eq 1 ] || e2e_fail "the run with no display ended with $code: $out"
   grep -q 'no display to show the window on' <<<"$out" || e2e_fail "the run with no display did not say why: $out"
+  # shellcheck disable=SC2015 # fails unless every condition holds
   [ ! -e "$installed" ] && [ ! -e "$machine_db" ] && [ "$(e2e_count_entries "$extraction_parent")" -eq 0 ] \
     || e2e_fail "the run with no display installed, recorded or extracted something"
 fi
@@ -138,7 +139,7 @@ mkdir -p "$blocked" "$chosen"
 touch "$blocked/Brannock"
 e2e_on_wine || [ "$(id -u)" -ne 0 ] || chown 65534:65534 "$chosen"
 e2e_open installer "$build/bin/installer$exe"
-e2e_click_until 490 333 "the options button" e2e_window_high 468 # "更多选项": the panel opens
+e2e_click_until "${E2E_AT_MORE_OPTIONS[@]}" "the options button" e2e_window_high "$E2E_EXPANDED_HEIGHT" # "更多选项": the panel opens
 if e2e_small_volume; then
   e2e_choose_directory "$small_volume"
   e2e_click_primary
@@ -153,6 +154,7 @@ fi
 e2e_choose_directory "$(e2e_native_path "$blocked")"
 e2e_click_primary
 e2e_expect_view welcome-invalid "a refused directory"
+# shellcheck disable=SC2015 # fails unless every condition holds
 [ ! -e "$installed" ] && [ -z "$(ls -A "$chosen")" ] || e2e_fail "a refused directory was installed to"
 e2e_click_close
 e2e_wait "$E2E_QUIT_WAIT" e2e_gone "$pid" || e2e_fail "the close button did not end the installer"
@@ -161,9 +163,9 @@ e2e_remove_small_volume
 # A new run: the folder dialog starts in the folder of the directory shown, which the refused one
 # has made a file.
 e2e_open installer "$build/bin/installer$exe"
-e2e_click_until 490 333 "the options button" e2e_window_high 468
+e2e_click_until "${E2E_AT_MORE_OPTIONS[@]}" "the options button" e2e_window_high "$E2E_EXPANDED_HEIGHT"
 e2e_choose_directory "$(e2e_native_path "$chosen")"
-e2e_click_content 26 402 # the autostart tick box: off
+e2e_click_content "${E2E_AT_AUTOSTART[@]}" # the autostart tick box: off
 e2e_click_primary
 installed=$chosen/Brannock/Tarnwick
 installed_win=$(e2e_native_path "$installed")
@@ -187,7 +189,7 @@ e2e_on_wine || [ "$(id -u)" -ne 0 ] || chown 65534:65534 "$typed"
 e2e_open installer "$build/bin/installer$exe"
 xdotool windowactivate --sync "$(e2e_window)"
 e2e_keys Tab Tab Tab space # the install button, the licence link, the options button: the panel opens
-e2e_wait 5 e2e_window_high 468 || e2e_fail "Tab and Space did not open the options panel"
+e2e_wait 5 e2e_window_high "$E2E_EXPANDED_HEIGHT" || e2e_fail "Tab and Space did not open the options panel"
 e2e_keys Tab Tab space # the directory field, the browse button: the folder dialog
 e2e_type_into_folder_dialog "$(e2e_native_path "$typed")"
 # The focus is back on the browse button; next come the autostart tick box, then round to the
@@ -233,7 +235,7 @@ e2e_step "a copy that fails: the error view says so, and its exit button ends th
 e2e_probe clear >/dev/null
 e2e_block_copies
 e2e_open installer "$build/bin/installer$exe"
-e2e_click_until 276 212 "the install button" e2e_view_left welcome
+e2e_click_until "${E2E_AT_PRIMARY[@]}" "the install button" e2e_view_left welcome
 e2e_expect_view error-copy "the failed copy" 120
 e2e_click_primary # "退出"
 e2e_wait "$E2E_QUIT_WAIT" e2e_gone "$pid" || e2e_fail "the exit button did not end the installer"

@@ -32,6 +32,7 @@ if [ "$platform" = win ]; then
     e2e_run_wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d $(( 96 * $1 / 100 )) /f >/dev/null 2>&1 \
       || e2e_fail "the DPI of $1 % could not be set"
   }
+  # shellcheck disable=SC2016 # expanded when the script ends (e2e_cleanup)
   E2E_CLEANUP_EXTRA='e2e_wine_stop; rm -rf "$work"'
 else
   program=window_harness
@@ -54,6 +55,7 @@ else
     e2e_wait 10 published "$1" || e2e_fail "xsettingsd does not publish the settings of $1 %: $(cat "$work/xsettingsd.log")"
   }
   published() { dump_xsettings 2>/dev/null | grep -qx "Xft/DPI $(( 98304 * $1 / 100 ))"; }
+  # shellcheck disable=SC2016 # expanded when the script ends (e2e_cleanup)
   E2E_CLEANUP_EXTRA='kill "${pid:-}" "${xsettings:-}" 2>/dev/null; rm -rf "$work"'
 fi
 
@@ -67,8 +69,9 @@ within_a_pixel() { [ $(( $1 * 100 - $2 )) -lt 100 ] && [ $(( $2 - $1 * 100 )) -l
 scaled() { echo $(( ($1 * percent + 50) / 100 )); }
 # The logo, 102 x 129, at (225, 27) of the content: (226, 80) of the window, below its 1-pixel frame
 # and 52-pixel title bar. The install button's middle, (276, 212) of the content, likewise.
-logo=(226 80 328 209)
-button=(277 265)
+logo=($(( E2E_CONTENT_AT[0] + E2E_AT_LOGO[0] )) $(( E2E_CONTENT_AT[1] + E2E_AT_LOGO[1] )))
+logo+=($(( logo[0] + 102 )) $(( logo[1] + 129 )))
+button=($(( E2E_CONTENT_AT[0] + E2E_AT_PRIMARY[0] )) $(( E2E_CONTENT_AT[1] + E2E_AT_PRIMARY[1] )))
 
 for percent in 100 125 150 175 200; do
   e2e_step "$percent %"
@@ -87,7 +90,8 @@ for percent in 100 125 150 175 200; do
   convert "$work/screen.png" -crop "$(( x1 - x0 ))x$(( y1 - y0 ))+$(( X + x0 ))+$(( Y + y0 ))" +repage "$E2E_ARTIFACTS/logo-$percent.png"
   sharpness=$(e2e_pixels sharpness "$E2E_ARTIFACTS/logo-$percent.png")
   if [ "$percent" -eq 100 ]; then
-    [ "${WIDTH}x$HEIGHT" = 550x410 ] || e2e_fail "the $program window is ${WIDTH}x$HEIGHT at 100 %, expected 550x410"
+    [ "${WIDTH}x$HEIGHT" = "${E2E_WINDOW_WIDTH}x$E2E_COLLAPSED_HEIGHT" ] \
+      || e2e_fail "the $program window is ${WIDTH}x$HEIGHT at 100 %, expected ${E2E_WINDOW_WIDTH}x$E2E_COLLAPSED_HEIGHT"
     [ "$colour" = 008EE8 ] || e2e_fail "the install button is $colour at 100 %, expected 008EE8"
     width=$WIDTH height=$HEIGHT button_colour=$colour
     echo "100 %: ${WIDTH}x$HEIGHT, install button $colour, logo sharpness $sharpness"
@@ -99,6 +103,7 @@ for percent in 100 125 150 175 200; do
   enlarged=$(e2e_pixels sharpness "$E2E_ARTIFACTS/logo-100-enlarged-$percent.png")
   echo "$percent %: ${WIDTH}x$HEIGHT, install button $colour, logo sharpness $sharpness (the 100 % logo enlarged: $enlarged)"
   # A half pixel (410 x 1.25) may round either way.
+  # shellcheck disable=SC2015 # fails unless every condition holds
   within_a_pixel "$WIDTH" "$(( width * percent ))" && within_a_pixel "$HEIGHT" "$(( height * percent ))" \
     || e2e_fail "the window is ${WIDTH}x$HEIGHT at $percent %, expected $(scaled "$width")x$(scaled "$height")"
   [ "$colour" = "$button_colour" ] || e2e_fail "the install button is $colour at $percent %, $button_colour at 100 %"

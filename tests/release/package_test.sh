@@ -12,7 +12,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 work=$root/build/release-test
 release=2.3.1.7
 version=2.3.1
-release_file=release-notes.txt
+release_file='release-notes.txt'
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 step() { echo "== $*"; }
@@ -89,6 +89,7 @@ package --product windows-product --linux-product linux-product --version "$rele
 windows_name=Tarnwick-$release-setup.exe
 linux_name=Tarnwick-$release-setup-linux-x86_64
 files=("$windows_name" "$windows_name.debug" "$linux_name" "$linux_name.debug")
+# shellcheck disable=SC2012 # names the packaging chose, compared as they are
 [ "$(ls out-a | sort | tr '\n' ' ')" = "$(printf '%s\n' "${files[@]}" | sort | tr '\n' ' ')" ] \
   || fail "the output folder holds $(ls -A out-a), expected ${files[*]}"
 
@@ -130,6 +131,7 @@ for pair in "x86_64-w64-mingw32-objcopy $windows_name" "objcopy $linux_name"; do
   [ "$(tr -d '\0' < link.bin | head -c ${#file})" = "$file" ] || fail "$file's debug link names $(tr -d '\0' < link.bin | head -c 80)"
 done
 id_of() { readelf -n "$1" 2>/dev/null | sed -n 's/.*Build ID: //p'; }
+# shellcheck disable=SC2015 # fails unless both hold
 [ -n "$(id_of "out-a/$linux_name")" ] && [ "$(id_of "out-a/$linux_name")" = "$(id_of "out-a/$linux_name.debug")" ] \
   || fail "the Linux installer and its symbols do not share a build id"
 
