@@ -133,6 +133,14 @@ e2e_start_harness() {
       "$build/bin/window_harness" "$state" >>"$E2E_LOG" 2>&1 &
 }
 
+# e2e_harness_places: what "window_harness places" prints (with a home of its own among the
+# references).
+e2e_harness_places() {
+  local home=${E2E_ARTIFACTS:-$work}/references/home
+  mkdir -p "$home"
+  env HOME="$home" XDG_DATA_HOME="$home" XDG_CONFIG_HOME="$home" "$build/bin/window_harness" places 2>>"${E2E_LOG:-/dev/null}"
+}
+
 # After the harness's own process has been ended: on Linux it is the harness itself, nothing else
 # is left.
 e2e_end_harness() { :; }

@@ -97,6 +97,12 @@ e2e_start_harness() {
   e2e_run_wine "$build/bin/window_harness.exe" "$state" >>"$E2E_LOG" 2>&1 &
 }
 
+# e2e_harness_places: what "window_harness places" prints.
+e2e_harness_places() {
+  e2e_run_wine "$build/bin/window_harness.exe" places 2>>"${E2E_LOG:-/dev/null}" | tr -d '\r'
+  return "${PIPESTATUS[0]}"
+}
+
 # After the harness's own process has been ended: its Windows process, found in this prefix only
 # (other scripts run harnesses of their own meanwhile).
 e2e_end_harness() { e2e_kill_matching 'window_harness\.exe'; }

@@ -17,6 +17,7 @@ holding_installer=$3
 e2e_platform "$1" installer wine-installer
 e2e_artifacts "$tree/installer"
 e2e_start_display
+e2e_read_places
 if e2e_on_wine; then
   e2e_wine_fresh
   # Every installer copy runs from $work, where DLLs of the names it loads on first use lie

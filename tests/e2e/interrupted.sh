@@ -25,6 +25,7 @@ points_payload=$(realpath "$6")
 e2e_platform "$1" interrupted wine-interrupted
 e2e_artifacts "$tree/interrupted"
 e2e_start_display
+e2e_read_places
 if e2e_on_wine; then
   # A fresh state for the product: nothing running, no records or links, nothing installed.
   e2e_wine_stop

@@ -26,6 +26,7 @@ else
 fi
 
 e2e_start_display
+e2e_read_places
 
 # show <state...>: the harness in that state; sets X, Y, WIDTH, HEIGHT of the window and cx, cy,
 # the screen position of the content's top-left corner (a 1-pixel frame, a 52-pixel title bar).

@@ -16,6 +16,7 @@ e2e_platform "$1" release wine-release
 e2e_artifacts "$tree/release"
 e2e_user_desktop
 e2e_start_display
+e2e_read_places
 e2e_on_wine && e2e_wine_fresh
 # The views as the window draws them for this release's version.
 TW_HARNESS_VERSION=$version e2e_references welcome finished

@@ -60,6 +60,7 @@ else
 fi
 
 e2e_start_display
+e2e_read_places
 xdotool mousemove 1 1 # off every window to come: a button under the mouse shows another colour
 
 # within_a_pixel <pixels> <hundredths>: whether the pixels are the hundredths of a pixel rounded

@@ -15,6 +15,7 @@ e2e_platform "$1" upgrade wine-upgrade
 e2e_artifacts "$tree/upgrade"
 e2e_user_desktop
 e2e_start_display
+e2e_read_places
 e2e_on_wine && e2e_wine_fresh
 e2e_references welcome finished
 

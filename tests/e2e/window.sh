@@ -4,8 +4,8 @@
 # by lib.sh). Where the platforms differ (starting the harness, typing into the folder dialog,
 # answering the message box) the host file's functions take their platform's way.
 #
-# Globals set here: the table of the window's places below (E2E_WINDOW_WIDTH ... E2E_PROGRESS_BAR),
-# at source time; E2E_SIZES_SEEN (e2e_reference_of), E2E_ALERT_PLACE (e2e_alert_centred),
+# Globals set here: the window's sizes (E2E_WINDOW_WIDTH ...) at source time, its places
+# (E2E_CONTENT_AT ... E2E_PROGRESS_BAR) by e2e_read_places; E2E_SIZES_SEEN (e2e_reference_of), E2E_ALERT_PLACE (e2e_alert_centred),
 # through e2e_screen E2E_SCREEN; xdotool's geometry, read with eval, leaves WINDOW (and SCREEN in
 # e2e_click_alert_button) set too.
 # Globals read here: E2E_ROOT, tree, E2E_ARTIFACTS, E2E_SCREEN, E2E_LOG, E2E_WINDOW_WAIT,
@@ -13,41 +13,60 @@
 # shellcheck disable=SC2034,SC2154 # the globals above pass between these files and the scripts
 
 # --- Where the window's parts are ---------------------------------------------------------------
-# Every place of the installer's window that the scripts click, point at or read, copied from
-# Source/ui/windowlayout.h (namespace layout) or taken from its rectangles, in this one table: a
-# change of the layout is followed here. Points are "x y" in pixels of the content, below the title
-# bar, as the layout gives them, unless said otherwise; each is an array, given to a command as
-# "${E2E_AT_PRIMARY[@]}" or read as ${E2E_AT_PRIMARY[0]} and ${E2E_AT_PRIMARY[1]}.
-E2E_WINDOW_WIDTH=550                  # kWindowWidth
-E2E_COLLAPSED_HEIGHT=410              # kCollapsedHeight: the options panel closed
-E2E_EXPANDED_HEIGHT=468               # kExpandedHeight: the options panel open
-E2E_TITLE_BAR=52                      # kTitleBarHeight
-# The content's top-left corner in the window, inside the window's 1-pixel frame and below the
-# title bar; and how much narrower and lower the content is than the window (the frame on both
-# sides, the title bar).
-E2E_CONTENT_AT=(1 53)
-E2E_CONTENT_LESS=(2 54)
-E2E_AT_PRIMARY=(276 212)              # the middle of kPrimaryButton (192, 190, 168, 44): install, exit, launch
-E2E_AT_MORE_OPTIONS=(490 333)         # the middle of kMoreOptionsButton (440, 318, 100, 30)
-# The browse button ("浏览") at the right end of kDirectoryChooser (16, 358, 518, 28), half way
-# down: 34 pixels in from the field's right edge.
-E2E_AT_BROWSE=(500 372)
-E2E_AT_AUTOSTART=(26 402)             # the tick box of kAutostartToggle (16, 388, 80, 28), half way down
-E2E_DIRECTORY_FIELD=(16 358 518 28)   # kDirectoryChooser, left out of the views' comparisons
-E2E_AT_BARE=(12 12)                   # no widget there: left of kLogo (225, 27), above every control
-# The title bar's close button: x from the window's right edge (kWindowWidth), y from the window's
-# top (half kTitleBarHeight).
-E2E_AT_CLOSE=(-22 26)
-E2E_AT_LOGO=(225 27)                  # kLogo, the logo's top-left corner
-# Where the look checks read the drawing's colours:
-E2E_AT_PRIMARY_CORNER=(198 194)       # inside kPrimaryButton, 6 and 4 pixels from its top-left corner
-E2E_AT_PRIMARY_FAR_CORNER=(356 230)   # inside kPrimaryButton, 4 pixels from its bottom-right corner
-E2E_AT_MORE_OPTIONS_CORNER=(444 322)  # inside kMoreOptionsButton, 4 pixels from its top-left corner
-E2E_AT_DIRECTORY_LIST=(440 400)       # the first entry of the directory field's list, below kDirectoryChooser
-E2E_AUTOSTART_TOGGLE=(16 388)         # kAutostartToggle's top-left corner, from which its tick box is drawn
-# The progress bar as drawn: kProgressBar (0, 200, 238, 20) centred in the content's 548 pixels
-# (its first column), the first of the two rows drawn at half its height, and its width.
-E2E_PROGRESS_BAR=(155 210 238)
+# The window's sizes, as the installer must show them: 550 pixels wide, 410 high with the options
+# panel closed and 468 with it open.
+E2E_WINDOW_WIDTH=550
+E2E_COLLAPSED_HEIGHT=410
+E2E_EXPANDED_HEIGHT=468
+
+# e2e_read_places: every place of the window that the scripts click, point at or read, as the
+# window harness of this build prints them ("window_harness places"), into these arrays; a script
+# reads them once its display and host stand. Points
+# are "x y" in pixels of the content (below the title bar) unless said otherwise; each is given to
+# a command as "${E2E_AT_PRIMARY[@]}" or read as ${E2E_AT_PRIMARY[0]} and ${E2E_AT_PRIMARY[1]}.
+#   E2E_CONTENT_AT, E2E_CONTENT_LESS  the content's top-left corner in the window (inside its frame,
+#                     below the title bar), and how much narrower and lower the content is
+#   E2E_TITLE_BAR     the title bar's height
+#   E2E_AT_CLOSE      the close button's middle: x from the window's right edge, y from its top
+#   E2E_AT_PRIMARY, E2E_AT_MORE_OPTIONS, E2E_AT_BROWSE  the middles of those buttons
+#   E2E_AT_AUTOSTART  the autostart tick box (10 pixels in, half way down)
+#   E2E_AUTOSTART_TOGGLE  that toggle's top-left corner, from which its tick box is drawn
+#   E2E_DIRECTORY_FIELD  the directory chooser (x y width height), left out of the views' comparisons
+#   E2E_AT_DIRECTORY_LIST  the first entry of the directory field's list, below the chooser
+#   E2E_AT_LOGO       the logo's top-left corner
+#   E2E_AT_PRIMARY_CORNER, E2E_AT_PRIMARY_FAR_CORNER  inside the primary button, 6 and 4 pixels from
+#                     its top-left corner and 4 from its bottom-right one
+#   E2E_AT_MORE_OPTIONS_CORNER  inside the options button, 4 pixels from its top-left corner
+#   E2E_AT_BARE       a spot with no widget: left of the logo, above every control
+#   E2E_PROGRESS_BAR  the progress bar as drawn: its first column, its middle row, its width
+e2e_read_places() {
+  local places name x y w h
+  places=$(e2e_harness_places) || e2e_fail "the window harness printed no places: $places"
+  while read -r name x y w h; do
+    case $name in
+      window) ;;
+      content)
+        E2E_CONTENT_AT=("$x" "$y") E2E_TITLE_BAR=$(( y - x ))
+        E2E_CONTENT_LESS=($(( E2E_WINDOW_WIDTH - w )) $(( E2E_COLLAPSED_HEIGHT - h ))) ;;
+      close) E2E_AT_CLOSE=($(( x + w / 2 - E2E_WINDOW_WIDTH )) $(( y + h / 2 ))) ;;
+      logo) E2E_AT_LOGO=("$x" "$y") E2E_AT_BARE=(12 12) ;;
+      primary)
+        E2E_AT_PRIMARY=($(( x + w / 2 )) $(( y + h / 2 )))
+        E2E_AT_PRIMARY_CORNER=($(( x + 6 )) $(( y + 4 ))) E2E_AT_PRIMARY_FAR_CORNER=($(( x + w - 4 )) $(( y + h - 4 ))) ;;
+      more-options)
+        E2E_AT_MORE_OPTIONS=($(( x + w / 2 )) $(( y + h / 2 ))) E2E_AT_MORE_OPTIONS_CORNER=($(( x + 4 )) $(( y + 4 ))) ;;
+      directory-chooser)
+        E2E_DIRECTORY_FIELD=("$x" "$y" "$w" "$h") E2E_AT_DIRECTORY_LIST=($(( x + 424 )) $(( y + h + 14 ))) ;;
+      browse) E2E_AT_BROWSE=($(( x + w / 2 )) $(( y + h / 2 ))) ;;
+      autostart) E2E_AUTOSTART_TOGGLE=("$x" "$y") E2E_AT_AUTOSTART=($(( x + 10 )) $(( y + h / 2 ))) ;;
+      progress-bar) E2E_PROGRESS_BAR=("$x" $(( y + h / 2 )) "$w") ;;
+    esac
+  done <<<"$places"
+  if [ -z "${E2E_PROGRESS_BAR[*]:-}" ] || [ -z "${E2E_AT_CLOSE[*]:-}" ] || [ -z "${E2E_AT_BROWSE[*]:-}" ]; then
+    e2e_fail "the window harness printed too few places: $places"
+  fi
+  echo "the window's places: $(tr '\n' ';' <<<"$places")" >>"${E2E_LOG:-/dev/null}"
+}
 
 e2e_window() { xdotool search --onlyvisible --name '^Varnholt[0-9]' 2>/dev/null | head -n 1; }
 e2e_has_window() { [ -n "$(e2e_window)" ]; }

@@ -6,6 +6,10 @@
 //   window_harness folder-browser | directory-list
 //                  the welcome view with its options open and, over it, the folder browser its
 //                  browse button opens or its directory field's list of choices
+//   window_harness places
+//                  prints, without showing the window, where the parts the scripts click or read
+//                  sit, one "name x y width height" a line: in pixels of the window for the
+//                  window, its content and its close button, else of the content
 // TW_HARNESS_VERSION, if set, is the product version the window shows instead of the built-in one
 // (the view of another release's installer).
 // The window is the one the installer shows (the controller's window holder, the content's view
@@ -18,6 +22,9 @@
 #include "twstring.h"
 #include "twversion.h"
 
+#include "windowlayout.h"
+
+#include <cstdio>
 #include <cstdlib>
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <string>
@@ -52,6 +59,37 @@ void openOver (MainContentComponent& content, const std::string& state)
             findChild<juce::Button> (*chooser)->triggerClick();
     });
 }
+
+void printPlace (const char* name, juce::Rectangle<int> area)
+{
+    std::printf ("%s %d %d %d %d\n", name, area.getX(), area.getY(), area.getWidth(), area.getHeight());
+}
+
+// The parts' places as this build lays them out: the options panel open, the progress bar where
+// the installing view puts it.
+void printPlaces (MainWindowHolder& holder)
+{
+    MainWindow& window = *holder.getWindow();
+    MainContentComponent& content = *holder.getContent();
+    content.initialiseControls();
+    const auto inContent = [&content] (juce::Component& part) { return content.getLocalArea (&part, part.getLocalBounds()); };
+    printPlace ("window", window.getLocalBounds());
+    printPlace ("window-expanded", { 0, 0, layout::kWindowWidth, layout::kExpandedHeight });
+    printPlace ("content", window.getLocalArea (&content, content.getLocalBounds()));
+    if (juce::Button* close = window.getCloseButton())
+        printPlace ("close", window.getLocalArea (close, close->getLocalBounds()));
+    printPlace ("logo", { layout::kLogo.x, layout::kLogo.y, 0, 0 });
+    content.expandOptions();
+    printPlace ("primary", inContent (*content.getInstallButton()));
+    printPlace ("more-options", inContent (*content.getMoreOptionsButton()));
+    juce::FilenameComponent& chooser = *content.getInstallDirChooser();
+    printPlace ("directory-chooser", inContent (chooser));
+    printPlace ("browse", inContent (*findChild<juce::Button> (chooser)));
+    printPlace ("autostart", inContent (*content.getAutostartToggle()));
+    content.showInstallingView();
+    printPlace ("progress-bar", inContent (*content.getProgressBar()));
+    std::fflush (stdout);
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -67,6 +105,11 @@ int main (int argc, char** argv)
         InstallSettings::setVersion (parseVersion (utf8ToWide (version)));
     controller.setInstallPath (joinPath (joinPath (localAppDataPath(), L"Brannock"), L"Tarnwick"));
     MainWindowHolder holder;
+    if (state == "places")
+    {
+        printPlaces (holder);
+        return 0;
+    }
     holder.showAndActivate();
     MainContentComponent& content = *holder.getContent();
     content.showWelcomeView();
