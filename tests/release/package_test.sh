@@ -104,8 +104,12 @@ grep -q "signing failed" refused.log || { cat refused.log; fail "no message for 
 step "release $release, second build in other build trees (the same certificate and key as PEM files)"
 # As a fresh copy of the product elsewhere would be: every file and folder with another time.
 find windows-product linux-product -exec touch -h -d @1000000000 {} +
-# ccache may serve this build the objects of the first (it maps the build folder as the compiler
-# does); a build path that reaches the objects any other way is caught by the search below.
+# What this proves: the packing (payload, resources, version block, manifest, signature, symbol
+# files) gives the same bytes from trees of its own and a certificate in another form, and so does
+# the link. ccache serves this build most compiled objects of the first (it maps the build folder as
+# the compiler does), so it does not prove that a compile afresh gives the same objects; the window
+# layer, compiled with a precompiled header and so past ccache, is compiled afresh, and does. A
+# build path that reaches the objects any other way is caught by the search below.
 package --product windows-product --linux-product linux-product --version "$release" --out out-b \
   --build-dir "$work/trees-b" --cert cert.pem --key key.pem | tee package-b.log || fail "the second packaging failed"
 for file in "${files[@]}"; do

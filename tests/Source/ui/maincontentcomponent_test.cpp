@@ -608,16 +608,21 @@ TEST_F (MainContent, TheDirectoryListAndTheFolderBrowserShowTheWindowsLookAndLan
     content->expandOptions();
     runMessages();
     juce::ComboBox* field = fieldOf (*content->getInstallDirChooser());
-    field->showPopup();
     // The list opens in its own time (slowly on a loaded machine); the framework names its window
-    // "menu", which sets it apart from the drop shadows it may put on the desktop beside it.
+    // "menu", which sets it apart from the drop shadows it may put on the desktop beside it. Under
+    // Wine on a loaded machine a list was once never seen in thirty seconds: it is asked for again.
     juce::Component* list = nullptr;
-    for (int waited = 0; list == nullptr && waited < 30000; waited += 50)
+    for (int attempt = 0; list == nullptr && attempt < 3; ++attempt)
     {
-        runMessages (50);
-        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
-            if (auto* c = juce::Desktop::getInstance().getComponent (i); c != holder->getWindow() && c->isShowing() && c->getName() == "menu")
-                list = c;
+        juce::PopupMenu::dismissAllActiveMenus();
+        field->showPopup();
+        for (int waited = 0; list == nullptr && waited < 10000; waited += 50)
+        {
+            runMessages (50);
+            for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+                if (auto* c = juce::Desktop::getInstance().getComponent (i); c != holder->getWindow() && c->isShowing() && c->getName() == "menu")
+                    list = c;
+        }
     }
     ASSERT_NE (list, nullptr) << "the list did not open";
     runMessages();
