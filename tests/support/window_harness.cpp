@@ -44,6 +44,23 @@ Wanted* findChild (juce::Component& parent)
     return nullptr;
 }
 
+// Opens the field's list, and again while it is not seen within two seconds: under Wine on a
+// loaded machine a list once never showed.
+void openList (juce::ComboBox& field, int attempts)
+{
+    field.showPopup();
+    juce::Timer::callAfterDelay (2000, [&field, attempts] {
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* c = juce::Desktop::getInstance().getComponent (i); c->isShowing() && c->getName() == "menu")
+                return;
+        if (attempts > 1)
+        {
+            juce::PopupMenu::dismissAllActiveMenus();
+            openList (field, attempts - 1);
+        }
+    });
+}
+
 // What opens over the window, opened as a click would open it once the window stands and its
 // options panel has opened (a list opened over a field not yet on screen closes at once).
 void openOver (MainContentComponent& content, const std::string& state)
@@ -54,7 +71,7 @@ void openOver (MainContentComponent& content, const std::string& state)
         if (chooser == nullptr)
             std::exit (3);
         if (state == "directory-list")
-            findChild<juce::ComboBox> (*chooser)->showPopup();
+            openList (*findChild<juce::ComboBox> (*chooser), 5);
         else
             findChild<juce::Button> (*chooser)->triggerClick();
     });
