@@ -3,8 +3,6 @@
 # tests of the program's threads under ThreadSanitizer, the Windows build's tests under Wine, a
 # release packed and installed with both builds, and the extraction fuzz target for a bounded time
 # (TW_FUZZ_SECONDS processor-seconds, default 180). Sets up the machine and builds first (both idempotent).
-# The Windows tests mostly wait on Wine and on windows, and their walks take turns, so they run
-# beside the Linux, ThreadSanitizer and fuzzing stages; the release packing builds, so it runs alone.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" || exit 1
@@ -22,7 +20,7 @@ skipped_cases() {
 }
 
 # run_ctest <tree> [ctest options]: runs a tree's tests; its summary lines go to the tree's
-# test-summary.txt, since the Windows tree's run is a background process.
+# test-summary.txt.
 run_ctest() {
   local tree=$1; shift
   local log=$root/build/$tree/test-output.log
@@ -109,8 +107,8 @@ check_shell_scripts() {
   fi
 }
 
-run_ctest windows -j2 &
-windows_tests=$!
+# Every shell script under shellcheck first: it takes seconds, and a finding fails the run.
+check_shell_scripts
 
 run_ctest linux -j2
 tested linux $?
@@ -119,21 +117,21 @@ tested linux $?
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
   run_ctest tsan -j2 -R '^(tw(thread|messageloop|lock|log)_test|extraction_test|solidblockdecoder_test|installer_test|messagethread_test|maincontentcomponent_test)$'
 tested tsan $?
+# The Windows tests after the native ones: run beside them the walks of the two builds took 200 s
+# less, but under that load windows, popups and message boxes came late often enough to fail
+# about one run in two.
+run_ctest windows -j2
+tested windows $?
 
-# The extraction fuzz target for a bounded time (clang, libFuzzer, its own build tree), one worker
-# while the Windows tests still run.
+# The extraction fuzz target for a bounded time (clang, libFuzzer, its own build tree): the
+# processor-seconds shared by one worker per processor.
 echo "== fuzzing ($SECONDS s)"
 fuzz_seconds=${TW_FUZZ_SECONDS:-180}
+fuzz_workers=$(nproc)
 fuzz_log=$root/build/fuzz-test.log
-"$root/scripts/fuzz.sh" "$fuzz_seconds" 1 2>&1 | tee "$fuzz_log"
+"$root/scripts/fuzz.sh" $(( (fuzz_seconds + fuzz_workers - 1) / fuzz_workers )) "$fuzz_workers" 2>&1 | tee "$fuzz_log"
 [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
-summary+=("fuzz: $(sed -n 's/^inputs run: //p' "$fuzz_log") inputs in $fuzz_seconds processor-seconds (1 worker)")
-
-# Some twenty seconds of one processor, while the Windows tests still run.
-check_shell_scripts
-
-wait "$windows_tests"
-tested windows $?
+summary+=("fuzz: $(sed -n 's/^inputs run: //p' "$fuzz_log") inputs in $fuzz_seconds processor-seconds ($fuzz_workers workers)")
 
 # A release of another product version packed twice by scripts/package.sh (signed, the same
 # bytes both times), read, and installed with both builds.
