@@ -145,18 +145,11 @@ e2e_harness_places() {
 # is left.
 e2e_end_harness() { :; }
 
-# The processes of this script's own programs whose command line matches the pattern: on Linux the
-# pattern names the scratch home or the install folder in it; under Wine only the processes of this
-# prefix count, whatever other prefixes run.
-e2e_pids() {
-  local process
-  for process in $(pgrep -f "$1"); do
-    echo "$process"
-  done
-}
+# The processes of this script's own programs whose command line matches the pattern, which names
+# the scratch home or the install folder in it.
+e2e_pids() { pgrep -f "$1" || :; }
 
-# A pattern for e2e_pids matching the program copy e2e_start started (its path on Linux; under Wine,
-# where the Windows process shows its own path, the copy's name, unique to this run).
+# A pattern for e2e_pids matching the program copy e2e_start started: its path.
 e2e_copy_pattern() { echo "^$1"; }
 
 # The product's program (the pattern for e2e_pids).
@@ -167,13 +160,12 @@ e2e_browser_pattern() {
   echo "^$installed/$1/tarnwickbrowser"
 }
 
-# Whether a program is in place: executable on Linux; under Wine (which needs no mode bits) the
-# file with ".exe" added.
+# Whether a program is in place: the file, executable.
 e2e_program_at() { [ -x "$1" ]; }
 
-# Whether the product runs. Linux: it holds both its mutexes, read from /proc/locks (trying the
-# locks with flock would make a product that starts meanwhile find its mutex taken, and would
-# create a missing lock file as root). Wine: its program runs, started in this prefix.
+# Whether the product runs: it holds both its mutexes, read from /proc/locks (trying the locks
+# with flock would make a product that starts meanwhile find its mutex taken, and would create a
+# missing lock file as root).
 e2e_product_running() {
   e2e_lock_held SornetApp-4B7E21C9-58D0-4F3A-9C6E-2D81A0F5B347_acc \
     && e2e_lock_held tarnwick_9a3c5e71-2b8d-4e60-b1f4-7c05d2e8a693

@@ -107,9 +107,8 @@ e2e_harness_places() {
 # (other scripts run harnesses of their own meanwhile).
 e2e_end_harness() { e2e_kill_matching 'window_harness\.exe'; }
 
-# The processes of this script's own programs whose command line matches the pattern: on Linux the
-# pattern names the scratch home or the install folder in it; under Wine only the processes of this
-# prefix count, whatever other prefixes run.
+# The processes of this script's own programs whose command line matches the pattern: only those
+# of this prefix count, whatever other prefixes run.
 e2e_pids() {
   local process
   for process in $(pgrep -f "$1"); do
@@ -118,8 +117,8 @@ e2e_pids() {
   done
 }
 
-# A pattern for e2e_pids matching the program copy e2e_start started (its path on Linux; under Wine,
-# where the Windows process shows its own path, the copy's name, unique to this run).
+# A pattern for e2e_pids matching the program copy e2e_start started: the Windows process shows its
+# own path, so the copy's name, unique to this run.
 e2e_copy_pattern() { basename "$1"; }
 
 # The product's program (the pattern for e2e_pids).
@@ -130,16 +129,11 @@ e2e_browser_pattern() {
   echo "Tarnwick.$1.tarnwickbrowser\.exe"
 }
 
-# Whether a program is in place: executable on Linux; under Wine (which needs no mode bits) the
-# file with ".exe" added.
+# Whether a program is in place: the file with ".exe" added (Wine needs no mode bits).
 e2e_program_at() { [ -f "$1.exe" ]; }
 
-# Whether the product runs. Linux: it holds both its mutexes, read from /proc/locks (trying the
-# locks with flock would make a product that starts meanwhile find its mutex taken, and would
-# create a missing lock file as root). Wine: its program runs, started in this prefix.
-e2e_product_running() {
-  [ -n "$(e2e_pids 'Tarnwick.tarnwick\.exe')" ]
-}
+# Whether the product runs: its program, started in this prefix.
+e2e_product_running() { [ -n "$(e2e_pids "$(e2e_product_pattern)")" ]; }
 
 # Ends the product this script's runs started (and all else running from the install folder), and
 # waits until it has gone.
