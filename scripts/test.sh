@@ -19,49 +19,38 @@ skipped_cases() {
        /^\[  SKIPPED \] [^ ]+ \([0-9]+ ms\)$/ { print $4 ": " reason; reason = "" }' "$1" 2>/dev/null | sort -u
 }
 
-# run_ctest <tree> [ctest options]: runs a tree's tests; its summary lines go to the tree's
-# test-summary.txt.
+# run_ctest <tree> [ctest options]: runs a tree's tests and adds its lines to the summary.
 run_ctest() {
   local tree=$1; shift
   local log=$root/build/$tree/test-output.log
   local last=$root/build/$tree/Testing/Temporary/LastTest.log
-  local out=$root/build/$tree/test-summary.txt failed=0
   echo "== testing $tree ($SECONDS s)"
   rm -f "$last"
-  : >"$out"
   # A run that matches no test is an error, not a pass. A failed test's output is in the log; its
   # steps and failure lines are shown too, since the log does not outlive a CI run.
   (cd "$root/build/$tree" && ctest --no-tests=error --output-on-failure "$@") 2>&1 | tee "$log" \
-    | grep --line-buffered -E '^ *[0-9]+/[0-9]+ Test|tests passed|No tests were found|FAILED|Failure|^FAIL: |^== ' \
-    | sed -u "s/^/[$tree] /"
-  [ "${PIPESTATUS[0]}" -eq 0 ] || failed=1
+    | grep --line-buffered -E '^ *[0-9]+/[0-9]+ Test|tests passed|No tests were found|FAILED|Failure|^FAIL: |^== '
+  [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
   local cases skipped
   cases=$(grep -h -E '^\[==========\] [0-9]+ tests? from .* ran' "$last" 2>/dev/null | awk '{s += $2} END {print s + 0}')
   if [ "$cases" -eq 0 ]; then
-    echo "$tree: no test case ran" >>"$out"
-    failed=1
+    echo "$tree: no test case ran"
+    status=1
   fi
-  echo "$tree: $cases test cases" >>"$out"
+  summary+=("$tree: $cases test cases")
 
   # Skips are shown by name. Run as root, a skip for want of root's rights ("needs root") means
   # the test could have run and did not: that fails the run.
   skipped=$(skipped_cases "$last")
   if [ -n "$skipped" ]; then
     # shellcheck disable=SC2001 # every line indented, not one replacement in a string
-    { echo "$tree: $(echo "$skipped" | wc -l) skipped:"; echo "$skipped" | sed 's/^/  /'; } >>"$out"
+    summary+=("$tree: $(echo "$skipped" | wc -l) skipped:" "$(echo "$skipped" | sed 's/^/  /')")
     if [ "$(id -u)" -eq 0 ] && echo "$skipped" | grep -q 'needs root'; then
-      echo "$tree: skipped for want of root's rights although run as root" >>"$out"
-      failed=1
+      summary+=("$tree: skipped for want of root's rights although run as root")
+      status=1
     fi
   fi
   echo "== tested $tree ($SECONDS s)"
-  return $failed
-}
-
-# tested <tree> <status>: the tree's summary lines into the run's summary.
-tested() {
-  mapfile -t -O "${#summary[@]}" summary <"$root/build/$1/test-summary.txt"
-  [ "$2" -eq 0 ] || status=1
 }
 
 # Every shell script of the checkout under shellcheck, with the settings in .shellcheckrc: the
@@ -111,17 +100,14 @@ check_shell_scripts() {
 check_shell_scripts
 
 run_ctest linux -j2
-tested linux $?
 # The program's threads under ThreadSanitizer: the foundation library's threads and logger, the
 # extraction's decoder threads, the install jobs on the worker, the controller and its window.
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
   run_ctest tsan -j2 -R '^(tw(thread|messageloop|lock|log)_test|extraction_test|solidblockdecoder_test|installer_test|messagethread_test|maincontentcomponent_test)$'
-tested tsan $?
 # The Windows tests after the native ones: run beside them the walks of the two builds took 200 s
 # less, but under that load windows, popups and message boxes came late often enough to fail
 # about one run in two.
 run_ctest windows -j2
-tested windows $?
 
 # The extraction fuzz target for a bounded time (clang, libFuzzer, its own build tree): the
 # processor-seconds shared by one worker per processor.
