@@ -19,13 +19,19 @@ e2e_gone() { ! kill -0 "$1" 2>/dev/null; }
 
 # Ends the processes e2e_pids finds for the pattern at once and waits until they have gone.
 e2e_kill_matching() {
+  e2e_wait 20 e2e_none_left "$1" || e2e_fail "processes matching $1 do not end: $(e2e_pids "$1")"
+}
+# e2e_none_left <pattern>: true if no process matches; else kills those that do. Asked until none
+# is left, so that one started meanwhile is killed too (under Wine the shell starts the product a
+# moment after the launch button; killed once, a product that came later was left running).
+e2e_none_left() {
   local pids
   pids=$(e2e_pids "$1")
+  [ -n "$pids" ] || return 0
   # shellcheck disable=SC2086 # one word per process id
-  [ -z "$pids" ] || kill -KILL $pids 2>/dev/null
-  e2e_wait 20 e2e_none_matching "$1" || e2e_fail "processes matching $1 do not end: $(e2e_pids "$1")"
+  kill -KILL $pids 2>/dev/null
+  return 1
 }
-e2e_none_matching() { [ -z "$(e2e_pids "$1")" ]; }
 
 # e2e_expect_exit_0 <pid> <who>: waits for the process and expects it to have succeeded.
 e2e_expect_exit_0() {
