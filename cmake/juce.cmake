@@ -8,6 +8,10 @@ foreach(module IN LISTS TW_JUCE_MODULES)
 endforeach()
 
 add_library(juce STATIC ${TW_JUCE_SOURCES})
+# The core module's compile-date helper expands __DATE__ and __TIME__: the build's date, named in
+# its command line, keeps a cached object of another date from being taken for it.
+set_source_files_properties("${TW_JUCE_MODULES_DIR}/juce_core/juce_core.cpp" PROPERTIES
+  COMPILE_DEFINITIONS "TW_BUILD_DATE=${TW_SOURCE_DATE_EPOCH}")
 target_include_directories(juce SYSTEM PUBLIC "${TW_JUCE_MODULES_DIR}")
 target_compile_definitions(juce PUBLIC
   JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
@@ -30,7 +34,12 @@ if(WIN32)
     message(FATAL_ERROR "mingw libpng/libjpeg missing in ${TW_MINGW_DEPS}: run scripts/setup.sh")
   endif()
   target_compile_definitions(juce PUBLIC JUCE_DONT_AUTOLINK_TO_WIN32_LIBRARIES=1 JUCE_USE_DIRECTWRITE=0)
-  target_include_directories(juce SYSTEM PUBLIC "${TW_MINGW_DEPS}/include")
+  # The image libraries' headers, for the framework's image loaders alone, from a copy in the
+  # tree: ccache names them relative to the tree, the same in every tree however deep it lies, so
+  # that a release tree finds what the test tree compiled.
+  file(COPY "${TW_MINGW_DEPS}/include/" DESTINATION "${CMAKE_BINARY_DIR}/mingw-include")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${TW_MINGW_DEPS}/.built-libpng" "${TW_MINGW_DEPS}/.built-libjpeg")
+  target_include_directories(juce SYSTEM PRIVATE "${CMAKE_BINARY_DIR}/mingw-include")
   # The framework's DLLs that are not known system DLLs are delay-loaded (see delayload.cmake).
   include(cmake/delayload.cmake)
   set(TW_DELAY_LOADED)

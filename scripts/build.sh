@@ -19,17 +19,19 @@ configure() {
   local tree=$1; shift
   local dir=$root/build/$tree target=()
   if [ "${1:-}" = --target ]; then read -r -a target <<<"$2"; target=(--target "${target[@]}"); shift 2; fi
-  # The test trees keep line tables only; releases (scripts/package.sh) keep full symbols.
-  "$root/scripts/configure-tree.sh" "$dir" -DTW_DEBUG_INFO=lines "$@"
+  "$root/scripts/configure-tree.sh" "$dir" "$@"
   cmake --build "$dir" -j "$jobs" "${target[@]}"
 }
 
+# The trees the tests run from compile the program with a release's options and full symbols, so
+# that a release built after them (scripts/package.sh) finds their objects in ccache; the
+# ThreadSanitizer tree keeps line tables only.
 for tree in "${trees[@]}"; do
   echo "== building $tree ($SECONDS s)"
   case $tree in
-    linux)   configure linux ;;
-    windows) configure windows -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" ;;
-    tsan)    configure tsan --target "$tsan_targets" -DTW_SANITIZE=thread ;;
+    linux)   configure linux -DTW_DEBUG_INFO=full ;;
+    windows) configure windows -DTW_DEBUG_INFO=full -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" ;;
+    tsan)    configure tsan --target "$tsan_targets" -DTW_SANITIZE=thread -DTW_DEBUG_INFO=lines ;;
     fuzz)    configure fuzz --target extraction_fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTW_FUZZ=ON ;;
     *) echo "unknown build tree: $tree" >&2; exit 2 ;;
   esac

@@ -15,7 +15,7 @@
 #   --pfx, --pass-file   a PKCS#12 certificate and key, and the file holding its password
 #   --cert, --key    a PEM certificate (chain) and its key (the key's password, if any, in --pass-file)
 #   --timestamp      an RFC 3161 time-stamping server for the signature
-#   --build-dir      where the release's build trees are kept (default build/release)
+#   --build-dir      the release's build trees, DIR-linux and DIR-windows (default build/release)
 #
 # The same inputs give the same bytes: the build's date is the last commit's (SOURCE_DATE_EPOCH
 # overrides it), and an untimestamped signature is dated with it as well.
@@ -88,8 +88,8 @@ product=$(realpath "$product" 2>/dev/null) || fail "the product folder $product 
 if [ -n "$linux_product" ]; then
   linux_product=$(realpath "$linux_product" 2>/dev/null) || fail "the Linux product folder $linux_product does not exist"
 fi
-mkdir -p "$build_dir" "$out"
-build_dir=$(realpath "$build_dir")
+mkdir -p "$(dirname "$build_dir")" "$out"
+build_dir=$(realpath -m "$build_dir")
 out=$(realpath "$out")
 
 # Machine set-up (idempotent) and the date every step writes.
@@ -103,10 +103,12 @@ export SOURCE_DATE_EPOCH
 staging=$(mktemp -d "$out/.package.XXXXXX")
 trap 'rm -rf "$staging"' EXIT
 
-# configure <tree> <cmake options...>: a release tree, configured for this release (again only when
-# the options changed).
+# configure <platform> <cmake options...>: the platform's release tree, configured for this release
+# (again only when the options changed). The trees lie beside each other (build/release-linux
+# beside the test trees' build/linux by default): ccache names files relative to the tree, so a
+# tree as deep in the checkout finds in it what the test trees compiled with the same options.
 configure() {
-  local tree=$build_dir/$1; shift
+  local tree=$build_dir-$1; shift
   "$root/scripts/configure-tree.sh" "$tree" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTW_DEBUG_INFO=full \
     -DTW_SOURCE_DATE_EPOCH="$SOURCE_DATE_EPOCH" -DPRODUCT_VERSION="$version" "$@"
 }
@@ -114,20 +116,20 @@ configure() {
 # The product folders are checked by the installer's own name rules, built natively.
 step "checking the product folders"
 # (with the options of the Linux installer's build, so that it need not configure the tree again)
-configure linux -DINSTALLER_PAYLOAD="$build_dir/linux/payload/release-$version.7z"
-cmake --build "$build_dir/linux" --target productcheck >"$staging/productcheck.log" 2>&1 \
+configure linux -DINSTALLER_PAYLOAD="$build_dir-linux/payload/release-$version.7z"
+cmake --build "$build_dir-linux" --target productcheck >"$staging/productcheck.log" 2>&1 \
   || { cat "$staging/productcheck.log" >&2; fail "cannot build the product check"; }
 checks=0
-"$build_dir/linux/bin/productcheck" windows "$product_version" "$product" || checks=1
+"$build_dir-linux/bin/productcheck" windows "$product_version" "$product" || checks=1
 if [ -n "$linux_product" ]; then
-  "$build_dir/linux/bin/productcheck" linux "$product_version" "$linux_product" || checks=1
+  "$build_dir-linux/bin/productcheck" linux "$product_version" "$linux_product" || checks=1
 fi
 [ $checks -eq 0 ] || fail "the product folder has faults (above); nothing was built"
 
 # installer <platform> <product folder> <installer name>: packs, builds, strips into staging.
 installer() {
   local platform=$1 folder=$2 name=$3
-  local tree=$build_dir/$platform
+  local tree=$build_dir-$platform
   local payload=$tree/payload/release-$version.7z
   step "packing $folder ($(du -sh --apparent-size "$folder" | cut -f1), $(find "$folder" -type f | wc -l) files) for $platform"
   rm -f "$payload"

@@ -17,7 +17,10 @@ release_file='release-notes.txt'
 fail() { echo "FAIL: $*" >&2; exit 1; }
 step() { echo "== $*"; }
 
-rm -rf "$work"
+# The two packings' build trees (DIR-linux and DIR-windows), beside the test trees.
+trees_a=$root/build/release-test-a
+trees_b=$root/build/release-test-b
+rm -rf "$work" "$trees_a"-* "$trees_b"-*
 mkdir -p "$work"
 cd "$work" || exit 1
 
@@ -59,7 +62,7 @@ for case in "${faults[@]}"; do
   rm -rf refused refused-out
   cp -r windows-product refused
   eval "$make"
-  package --product refused --version "$release" --out refused-out --build-dir "$work/trees-a" >refused.log 2>&1 \
+  package --product refused --version "$release" --out refused-out --build-dir "$trees_a" >refused.log 2>&1 \
     && fail "$name: the command succeeded"
   grep -qF -- "$message" refused.log || { cat refused.log; fail "$name: no message \"$message\""; }
   [ -z "$(ls -A refused-out)" ] || fail "$name: the output folder holds $(ls -A refused-out)"
@@ -85,7 +88,7 @@ done
 
 step "release $release, first build (PKCS#12 certificate)"
 package --product windows-product --linux-product linux-product --version "$release" --out out-a \
-  --build-dir "$work/trees-a" --pfx cert.pfx --pass-file pass.txt | tee package-a.log || fail "the first packaging failed"
+  --build-dir "$trees_a" --pfx cert.pfx --pass-file pass.txt | tee package-a.log || fail "the first packaging failed"
 windows_name=Tarnwick-$release-setup.exe
 linux_name=Tarnwick-$release-setup-linux-x86_64
 files=("$windows_name" "$windows_name.debug" "$linux_name" "$linux_name.debug")
@@ -95,7 +98,7 @@ files=("$windows_name" "$windows_name.debug" "$linux_name" "$linux_name.debug")
 
 step "a failure after the build (a wrong password) leaves the output folder as it was"
 before=$(ls -l --time-style=+%s.%N out-a | sha256sum)
-package --product windows-product --version "$release" --out out-a --build-dir "$work/trees-a" \
+package --product windows-product --version "$release" --out out-a --build-dir "$trees_a" \
   --pfx cert.pfx --pass-file wrong-pass.txt >refused.log 2>&1 && fail "signing with a wrong password succeeded"
 grep -q "signing failed" refused.log || { cat refused.log; fail "no message for the wrong password"; }
 [ "$(ls -l --time-style=+%s.%N out-a | sha256sum)" = "$before" ] || fail "the failed run changed the output folder: $(ls -lA out-a)"
@@ -106,12 +109,11 @@ step "release $release, second build in other build trees (the same certificate 
 find windows-product linux-product -exec touch -h -d @1000000000 {} +
 # What this proves: the packing (payload, resources, version block, manifest, signature, symbol
 # files) gives the same bytes from trees of its own and a certificate in another form, and so does
-# the link. ccache serves this build most compiled objects of the first (it maps the build folder as
-# the compiler does), so it does not prove that a compile afresh gives the same objects; the window
-# layer, compiled with a precompiled header and so past ccache, is compiled afresh, and does. A
-# build path that reaches the objects any other way is caught by the search below.
+# the link. ccache serves this build the compiled objects of the first (it names files relative to
+# the tree, as the compiler's prefix maps do), so it does not prove that a compile afresh gives the
+# same objects. A build path that reaches the objects is caught by the search below.
 package --product windows-product --linux-product linux-product --version "$release" --out out-b \
-  --build-dir "$work/trees-b" --cert cert.pem --key key.pem | tee package-b.log || fail "the second packaging failed"
+  --build-dir "$trees_b" --cert cert.pem --key key.pem | tee package-b.log || fail "the second packaging failed"
 for file in "${files[@]}"; do
   cmp -s "out-a/$file" "out-b/$file" || fail "the two builds differ in $file: $(cmp "out-a/$file" "out-b/$file")"
   printf 'reproduced: %s  %s  %s\n' "$file" "$(sha256sum < "out-a/$file" | cut -d' ' -f1)" "$(sha256sum < "out-b/$file" | cut -d' ' -f1)"
@@ -142,7 +144,7 @@ id_of() { readelf -n "$1" 2>/dev/null | sed -n 's/.*Build ID: //p'; }
 # The installer's own code, the payload aside.
 for pair in "windows $windows_name 6000000" "linux $linux_name 5000000"; do
   read -r platform file limit <<<"$pair"
-  payload=$(stat -c %s "trees-a/$platform/payload/release-$release.7z")
+  payload=$(stat -c %s "$trees_a-$platform/payload/release-$release.7z")
   size=$(stat -c %s "out-a/$file")
   printf 'size: %s  %d bytes, payload %d bytes, own code %d bytes, symbols %d bytes\n' \
     "$file" "$size" "$payload" $(( size - payload )) "$(stat -c %s "out-a/$file.debug")"
@@ -203,7 +205,7 @@ tsa_server=$!
 trap 'kill $tsa_server 2>/dev/null' EXIT
 for _ in $(seq 50); do [ -s tsa.port ] && break; sleep 0.1; done
 [ -s tsa.port ] || fail "the time-stamping server did not start"
-package --product windows-product --version "$release" --out out-c --build-dir "$work/trees-a" \
+package --product windows-product --version "$release" --out out-c --build-dir "$trees_a" \
   --pfx cert.pfx --pass-file pass.txt --timestamp "http://127.0.0.1:$(cat tsa.port)" > package-c.log 2>&1 \
   || { cat package-c.log; fail "packaging with a time stamp failed"; }
 kill $tsa_server
