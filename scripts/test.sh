@@ -2,16 +2,28 @@
 # Runs every test of both builds: shellcheck over the shell scripts, the native Linux tests, the
 # tests of the program's threads under ThreadSanitizer, the Windows build's tests under Wine, a
 # release packed and installed with both builds, and the extraction fuzz target for a bounded time
-# (TW_FUZZ_SECONDS processor-seconds, default 180). Sets up the machine and builds first (both idempotent).
+# (TW_FUZZ_SECONDS processor-seconds, default 180). Sets up the machine and builds first (both
+# idempotent).
+#
+# Two lanes share the machine. The walks (the tests that drive windows) run in this one, one build's
+# after the other's: the Linux build, its tests, then the Windows tests, then the release's installs.
+# A second lane works beside them in the background: it builds the Windows tree (the Windows tests
+# wait for it) and the ThreadSanitizer and fuzzing trees at the lowest priority, runs the
+# ThreadSanitizer tests, the fuzzing and shellcheck, and packs the release (at the lowest priority
+# again). Its output is in build/test-lane/lane.log, shown at the end.
+# shellcheck disable=SC2317 # the second lane's steps are functions run through step and background
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" || exit 1
 echo "== set up ($SECONDS s)"
-"$root/scripts/build.sh" linux windows tsan fuzz || exit 1
-echo "== built ($SECONDS s)"
 
 status=0
 summary=()
+# What the second lane leaves for this one: <step>.status (its exit status), <step>.summary (its
+# lines for the summary) and its log.
+lane=$root/build/test-lane
+rm -rf "$lane"
+mkdir -p "$lane"
 
 # The test cases a ctest run skipped, one "name: reason" line each, from its log.
 skipped_cases() {
@@ -19,39 +31,60 @@ skipped_cases() {
        /^\[  SKIPPED \] [^ ]+ \([0-9]+ ms\)$/ { print $4 ": " reason; reason = "" }' "$1" 2>/dev/null | sort -u
 }
 
-# run_ctest <tree> [ctest options]: runs a tree's tests and adds its lines to the summary.
+# run_ctest <tree> [ctest options]: runs a tree's tests; its summary lines go to
+# build/test-lane/<tree>.summary. Returns non-zero if a test failed or none ran.
 run_ctest() {
   local tree=$1; shift
   local log=$root/build/$tree/test-output.log
   local last=$root/build/$tree/Testing/Temporary/LastTest.log
+  local out=$lane/$tree.summary failed=0
   echo "== testing $tree ($SECONDS s)"
   rm -f "$last"
+  : >"$out"
   # A run that matches no test is an error, not a pass. A failed test's output is in the log; its
   # steps and failure lines are shown too, since the log does not outlive a CI run.
   (cd "$root/build/$tree" && ctest --no-tests=error --output-on-failure "$@") 2>&1 | tee "$log" \
     | grep --line-buffered -E '^ *[0-9]+/[0-9]+ Test|tests passed|No tests were found|FAILED|Failure|^FAIL: |^== '
-  [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+  [ "${PIPESTATUS[0]}" -eq 0 ] || failed=1
   local cases skipped
   cases=$(grep -h -E '^\[==========\] [0-9]+ tests? from .* ran' "$last" 2>/dev/null | awk '{s += $2} END {print s + 0}')
   if [ "$cases" -eq 0 ]; then
-    echo "$tree: no test case ran"
-    status=1
+    echo "$tree: no test case ran" >>"$out"
+    failed=1
   fi
-  summary+=("$tree: $cases test cases")
+  echo "$tree: $cases test cases" >>"$out"
 
   # Skips are shown by name. Run as root, a skip for want of root's rights ("needs root") means
   # the test could have run and did not: that fails the run.
   skipped=$(skipped_cases "$last")
   if [ -n "$skipped" ]; then
     # shellcheck disable=SC2001 # every line indented, not one replacement in a string
-    summary+=("$tree: $(echo "$skipped" | wc -l) skipped:" "$(echo "$skipped" | sed 's/^/  /')")
+    { echo "$tree: $(echo "$skipped" | wc -l) skipped:"; echo "$skipped" | sed 's/^/  /'; } >>"$out"
     if [ "$(id -u)" -eq 0 ] && echo "$skipped" | grep -q 'needs root'; then
-      summary+=("$tree: skipped for want of root's rights although run as root")
-      status=1
+      echo "$tree: skipped for want of root's rights although run as root" >>"$out"
+      failed=1
     fi
   fi
   echo "== tested $tree ($SECONDS s)"
+  return "$failed"
 }
+
+# collect <step>: the step's summary lines into the run's summary, and its failure into the status
+# (a step that left no status did not run: a failure too).
+collect() {
+  [ -f "$lane/$1.summary" ] && mapfile -t -O "${#summary[@]}" summary <"$lane/$1.summary"
+  [ "$(cat "$lane/$1.status" 2>/dev/null)" = 0 ] || { summary+=("$1: FAILED"); status=1; }
+}
+
+# step <name> <command...>: runs a step of the second lane, leaving its status.
+step() {
+  local name=$1; shift
+  "$@"
+  echo $? >"$lane/$name.status"
+}
+
+# background <command...>: at the lowest processor and disk priority.
+background() { nice -n 19 ionice -c 3 -t "$@"; }
 
 # Every shell script of the checkout under shellcheck, with the settings in .shellcheckrc: the
 # files ending in .sh and those whose first line starts bash or sh, as git tracks them (outside a
@@ -71,60 +104,118 @@ shell_scripts() {
     esac
   done
 }
-# The check itself, its findings shown and kept in build/shellcheck.log; one summary line.
+# The check itself, its findings shown and kept in build/shellcheck.log; its summary line to the
+# lane's summary file. Returns non-zero on any finding.
 check_shell_scripts() {
-  local shell_files shellcheck_status findings log=$root/build/shellcheck.log
+  local shell_files shellcheck_status findings log=$root/build/shellcheck.log out=$lane/shellcheck.summary
   echo "== shellcheck ($SECONDS s)"
   mapfile -t shell_files < <(shell_scripts)
   if ! command -v shellcheck >/dev/null; then
-    summary+=("shellcheck: FAILED, not installed")
-    status=1
+    echo "shellcheck: FAILED, not installed" >"$out"
+    return 1
   elif [ "${#shell_files[@]}" -eq 0 ]; then
-    summary+=("shellcheck: FAILED, no shell scripts found")
-    status=1
+    echo "shellcheck: FAILED, no shell scripts found" >"$out"
+    return 1
   else
     (cd "$root" && shellcheck -x -f gcc "${shell_files[@]}") >"$log" 2>&1
     shellcheck_status=$?
     findings=$(grep -cE '\[SC[0-9]+\]$' "$log")
     if [ "$shellcheck_status" -eq 0 ] && [ "$findings" -eq 0 ]; then
-      summary+=("shellcheck: ${#shell_files[@]} scripts, no findings")
+      echo "shellcheck: ${#shell_files[@]} scripts, no findings" >"$out"
     else
       cat "$log"
-      summary+=("shellcheck: FAILED, $findings findings in ${#shell_files[@]} scripts (build/shellcheck.log)")
-      status=1
+      echo "shellcheck: FAILED, $findings findings in ${#shell_files[@]} scripts (build/shellcheck.log)" >"$out"
+      return 1
     fi
   fi
 }
 
-# Every shell script under shellcheck first: it takes seconds, and a finding fails the run.
-check_shell_scripts
-
-run_ctest linux -j2
-# The program's threads under ThreadSanitizer: the foundation library's threads and logger, the
-# extraction's decoder threads, the install jobs on the worker, the controller and its window.
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-  run_ctest tsan -j2 -R '^(tw(thread|messageloop|lock|log)_test|extraction_test|solidblockdecoder_test|installer_test|messagethread_test|maincontentcomponent_test)$'
-# The Windows tests after the native ones: run beside them the walks of the two builds took 200 s
-# less, but under that load windows, popups and message boxes came late often enough to fail
-# about one run in two.
-run_ctest windows -j2
-
 # The extraction fuzz target for a bounded time (clang, libFuzzer, its own build tree): the
 # processor-seconds shared by one worker per processor.
-echo "== fuzzing ($SECONDS s)"
-fuzz_seconds=${TW_FUZZ_SECONDS:-180}
-fuzz_workers=$(nproc)
-fuzz_log=$root/build/fuzz-test.log
-"$root/scripts/fuzz.sh" $(( (fuzz_seconds + fuzz_workers - 1) / fuzz_workers )) "$fuzz_workers" 2>&1 | tee "$fuzz_log"
-[ "${PIPESTATUS[0]}" -eq 0 ] || status=1
-summary+=("fuzz: $(sed -n 's/^inputs run: //p' "$fuzz_log") inputs in $fuzz_seconds processor-seconds ($fuzz_workers workers)")
+fuzz() {
+  local fuzz_seconds=${TW_FUZZ_SECONDS:-180} fuzz_workers fuzz_log=$root/build/fuzz-test.log fuzz_status
+  fuzz_workers=$(nproc)
+  echo "== fuzzing ($SECONDS s)"
+  "$root/scripts/fuzz.sh" $(( (fuzz_seconds + fuzz_workers - 1) / fuzz_workers )) "$fuzz_workers" >"$fuzz_log" 2>&1
+  fuzz_status=$?
+  cat "$fuzz_log"
+  echo "fuzz: $(sed -n 's/^inputs run: //p' "$fuzz_log") inputs in $fuzz_seconds processor-seconds ($fuzz_workers workers)" >"$lane/fuzz.summary"
+  return "$fuzz_status"
+}
 
-# A release of another product version packed twice by scripts/package.sh (signed, the same
-# bytes both times), read, and installed with both builds.
-echo "== packaging a release ($SECONDS s)"
-"$root/tests/release/package_test.sh" 2>&1 | tee "$root/build/release-test.log" \
-  | grep -E '^(==|refused:|reproduced:|size:|version block:|manifest:|Signature verification|Timestamp Server|FAIL|release)'
-if [ "${PIPESTATUS[0]}" -eq 0 ]; then
+# A release of another product version packed twice by scripts/package.sh (signed, the same bytes
+# both times) and read; the installs come later, in the walks' lane.
+pack_release() {
+  echo "== packing a release ($SECONDS s)"
+  background "$root/tests/release/package_test.sh" pack >"$root/build/release-test.log" 2>&1
+}
+
+# The second lane. The Windows tree first, then the others, so that it is ready when the Linux
+# tests end; the tests of the threads and the fuzzing at normal priority, as they measure nothing
+# against the clock but are bounded by it.
+second_lane() {
+  echo "== building windows in the background ($SECONDS s)"
+  step build-windows background "$root/scripts/build.sh" windows
+  echo "== building tsan and fuzz in the background ($SECONDS s)"
+  step build-tsan background "$root/scripts/build.sh" tsan
+  step build-fuzz background "$root/scripts/build.sh" fuzz
+  # The program's threads under ThreadSanitizer: the foundation library's threads and logger, the
+  # extraction's decoder threads, the install jobs on the worker, the controller and its window.
+  if [ "$(cat "$lane/build-tsan.status")" = 0 ]; then
+    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+      step tsan run_ctest tsan -j2 -R '^(tw(thread|messageloop|lock|log)_test|extraction_test|solidblockdecoder_test|installer_test|messagethread_test|maincontentcomponent_test)$'
+  fi
+  [ "$(cat "$lane/build-fuzz.status")" = 0 ] && step fuzz fuzz
+  step shellcheck check_shell_scripts
+  step release-pack pack_release
+  echo "== second lane done ($SECONDS s)"
+}
+
+# kill_tree <pid>: a process and everything it started (a run stopped early ends the second lane).
+kill_tree() {
+  local child
+  for child in $(pgrep -P "$1"); do kill_tree "$child"; done
+  kill "$1" 2>/dev/null
+}
+
+"$root/scripts/build.sh" linux || exit 1
+echo "== built linux ($SECONDS s)"
+second_lane >"$lane/lane.log" 2>&1 &
+second=$!
+trap 'kill_tree $second' EXIT
+
+run_ctest linux -j2
+echo $? >"$lane/linux.status"
+
+# The Windows tests once their tree is built.
+while [ ! -f "$lane/build-windows.status" ] && kill -0 "$second" 2>/dev/null; do sleep 2; done
+echo "== windows built ($SECONDS s)"
+if [ "$(cat "$lane/build-windows.status" 2>/dev/null)" = 0 ]; then
+  run_ctest windows -j2
+  echo $? >"$lane/windows.status"
+fi
+
+echo "== waiting for the second lane ($SECONDS s)"
+wait "$second"
+trap - EXIT
+echo "== the second lane's log (build/test-lane/lane.log)"
+# The builds' own lines only where one failed; the rest as it ran.
+grep -v -E '^\[[0-9]+/[0-9]+\] ' "$lane/lane.log"
+
+for name in build-windows build-tsan build-fuzz; do
+  [ "$(cat "$lane/$name.status" 2>/dev/null)" = 0 ] || { summary+=("${name#build-}: the build FAILED"); status=1; }
+done
+for name in shellcheck linux tsan windows fuzz; do collect "$name"; done
+
+# The release's installs, once it is packed.
+echo "== installing the release ($SECONDS s)"
+release_status=$(cat "$lane/release-pack.status" 2>/dev/null || echo 1)
+if [ "$release_status" -eq 0 ]; then
+  "$root/tests/release/package_test.sh" install >>"$root/build/release-test.log" 2>&1
+  release_status=$?
+fi
+grep -E '^(==|refused:|reproduced:|size:|version block:|manifest:|Signature verification|Timestamp Server|FAIL|release)' "$root/build/release-test.log"
+if [ "$release_status" -eq 0 ]; then
   summary+=("release: packed twice, same bytes, installed with both builds")
 else
   summary+=("release: FAILED (build/release-test.log)")

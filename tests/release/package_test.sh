@@ -6,16 +6,36 @@
 # are read: no build path and no debug information in them, their symbol files linked, their size,
 # the Windows version block and manifest, the signature; a signature time-stamped by a local
 # server; and each is installed end to end (Linux natively, Windows under Wine).
-# Usage: package_test.sh   (after the linux and windows build trees are built)
+# Usage: package_test.sh [pack|install]   (after the linux and windows build trees are built)
+#   pack      everything but the installs (no window: it may run beside the walks)
+#   install   the installs of what a pack left in build/release-test
+#   (neither) both, one after the other
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 work=$root/build/release-test
 release=2.3.1.7
 version=2.3.1
 release_file='release-notes.txt'
+phase=${1:-all}
+windows_name=Tarnwick-$release-setup.exe
+linux_name=Tarnwick-$release-setup-linux-x86_64
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 step() { echo "== $*"; }
+
+# Each installer installed end to end (Linux natively, Windows under Wine).
+install() {
+  cd "$work" || fail "no packed release in $work"
+  step "installing the release"
+  "$root/tests/e2e/release.sh" linux "$root/build/linux" "out-a/$linux_name" "$version" "$release_file" || fail "the Linux installer of $release"
+  "$root/tests/e2e/release.sh" win "$root/build/windows" "out-a/$windows_name" "$version" "$release_file" || fail "the signed Windows installer of $release"
+  echo "release packaging passed"
+}
+case $phase in
+  install) install; exit ;;
+  pack|all) ;;
+  *) echo "usage: $0 [pack|install]" >&2; exit 2 ;;
+esac
 
 # The two packings' build trees (DIR-linux and DIR-windows), beside the test trees.
 trees_a=$root/build/release-test-a
@@ -89,8 +109,6 @@ done
 step "release $release, first build (PKCS#12 certificate)"
 package --product windows-product --linux-product linux-product --version "$release" --out out-a \
   --build-dir "$trees_a" --pfx cert.pfx --pass-file pass.txt | tee package-a.log || fail "the first packaging failed"
-windows_name=Tarnwick-$release-setup.exe
-linux_name=Tarnwick-$release-setup-linux-x86_64
 files=("$windows_name" "$windows_name.debug" "$linux_name" "$linux_name.debug")
 # shellcheck disable=SC2012 # names the packaging chose, compared as they are
 [ "$(ls out-a | sort | tr '\n' ' ')" = "$(printf '%s\n' "${files[@]}" | sort | tr '\n' ' ')" ] \
@@ -217,7 +235,8 @@ osslsigncode remove-signature -in "out-a/$windows_name" -out unsigned-a.exe >/de
 osslsigncode remove-signature -in "out-c/$windows_name" -out unsigned-c.exe >/dev/null || fail "remove-signature"
 cmp -s unsigned-a.exe unsigned-c.exe || fail "the time-stamped installer differs from the other beyond its signature"
 
-step "installing the release"
-"$root/tests/e2e/release.sh" linux "$root/build/linux" "out-a/$linux_name" "$version" "$release_file" || fail "the Linux installer of $release"
-"$root/tests/e2e/release.sh" win "$root/build/windows" "out-a/$windows_name" "$version" "$release_file" || fail "the signed Windows installer of $release"
-echo "release packaging passed"
+if [ "$phase" = pack ]; then
+  echo "release packed"
+else
+  install
+fi
