@@ -145,8 +145,16 @@ e2e_stop_product() {
 # Whether the program copy has been deleted (Linux, when it ended) or its deletion scheduled for the
 # next restart (Windows).
 e2e_deletion_scheduled() {
-  e2e_run_wine reg query 'HKLM\System\CurrentControlSet\Control\Session Manager' /v PendingFileRenameOperations 2>/dev/null \
-    | tr -d '\r' | grep -qi "$(basename "$1")"
+  local out attempt
+  # As for the records: only reg's own "unable to find" means nothing is scheduled; any other
+  # failure (a loaded machine once gave one) is asked again and, if it lasts, fails the walk.
+  for attempt in 1 2 3; do
+    out=$(e2e_run_wine reg query 'HKLM\System\CurrentControlSet\Control\Session Manager' /v PendingFileRenameOperations 2>&1 | tr -d '\r') && break
+    grep -q 'Unable to find the specified registry' <<<"$out" && return 1
+    [ "$attempt" -lt 3 ] || e2e_fail "the deletions scheduled for the next restart could not be read: $(tail -n 1 <<<"$out")"
+    sleep 1
+  done
+  grep -qiF "$(basename "$1")" <<<"$out"
 }
 
 # The install folder made so that the deployment cannot place the product's program: on Linux a
