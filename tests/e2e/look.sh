@@ -52,6 +52,15 @@ shot() {
   import -window root "$work/$1.png"
   convert "$work/$1.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$E2E_ARTIFACTS/$1.png"
 }
+# Whether the folder dialog, where it stands now, is drawn on the window's background (its corner
+# kept in corner; the shot as the folder-browser artefact).
+folder_browser_on_background() {
+  local X Y WIDTH HEIGHT
+  eval "$(xdotool getwindowgeometry --shell "$(e2e_folder_dialog)")" || return 1
+  shot folder-browser
+  corner=$(pixels colour "$work/folder-browser.png" $(( X + 4 )) $(( Y + 4 )))
+  [ "$corner" = 24262D ]
+}
 content_colour() { pixels colour "$work/$1.png" $(( cx + $2 )) $(( cy + $3 )); }
 # shot_when <name> <command...>: shots until the command, run after each, succeeds (the window
 # answers the mouse in its own time); fails after 15 seconds.
@@ -176,10 +185,11 @@ if [ "$platform" = linux ]; then
   # shellcheck disable=SC2016 # expanded by eval at each poll
   e2e_wait 15 eval '[ -n "$(e2e_folder_dialog)" ]' || e2e_fail "the browse button opened no folder browser"
   e2e_wait_drawn "$(e2e_folder_dialog)" || e2e_fail "the folder browser is never still"
-  eval "$(xdotool getwindowgeometry --shell "$(e2e_folder_dialog)")"
-  shot folder-browser
-  [ "$(pixels colour "$work/folder-browser.png" $(( X + 4 )) $(( Y + 4 )))" = 24262D ] \
-    || e2e_fail "the folder browser is not drawn on the window's background"
+  # Read where it stands at each try: on a loaded machine the dialog was once found and still, yet
+  # not yet shown at its place over the window.
+  corner=none
+  e2e_wait 15 folder_browser_on_background \
+    || e2e_fail "the folder browser is not drawn on the window's background (its corner: $corner)"
   hide
 fi
 
