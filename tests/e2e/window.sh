@@ -121,7 +121,7 @@ e2e_references() {
       e2e_reference_of "$state" && break
       # Under Wine on a loaded machine a window once never settled at its own size: a new one did.
       echo "the window harness's $state view was not still at the window's own size (sizes seen: $E2E_SIZES_SEEN), attempt $attempt" >>"$E2E_LOG"
-      [ "$attempt" -lt 3 ] || e2e_fail "no reference of the $state view: the window harness's window was not still at ${E2E_WINDOW_WIDTH}x$E2E_COLLAPSED_HEIGHT or ${E2E_WINDOW_WIDTH}x$E2E_EXPANDED_HEIGHT (sizes seen: $E2E_SIZES_SEEN)"
+      [ "$attempt" -lt 3 ] || e2e_fail "no reference of the $state view: the window harness's window was not still at ${E2E_WINDOW_WIDTH}x$(e2e_view_height "$state") (sizes seen: $E2E_SIZES_SEEN)"
     done
   done
 }
@@ -146,6 +146,15 @@ e2e_expect_stored_look() {
   done
 }
 
+# e2e_view_height <state>: the height of the window in that view of the harness: expanded in the
+# views that show the options panel, else collapsed.
+e2e_view_height() {
+  case $1 in
+    welcome-invalid|welcome-nospace) echo "$E2E_EXPANDED_HEIGHT" ;;
+    *) echo "$E2E_COLLAPSED_HEIGHT" ;;
+  esac
+}
+
 # e2e_reference_of <state>: one window harness run for references/<state>.png; false if none was
 # taken. The window sizes it saw are left in E2E_SIZES_SEEN.
 e2e_reference_of() {
@@ -159,9 +168,11 @@ e2e_reference_of() {
     sleep 0.3
     e2e_geometry "$(e2e_window)" || continue
     case " $sizes " in *" ${WIDTH}x$HEIGHT "*) ;; *) sizes="$sizes ${WIDTH}x$HEIGHT" ;; esac
-    # Only the window's own sizes: under Wine on a loaded machine the window was once shown for
-    # a second at the size it had while its content was fitted in, before its final size.
-    case ${WIDTH}x$HEIGHT in "${E2E_WINDOW_WIDTH}x$E2E_COLLAPSED_HEIGHT"|"${E2E_WINDOW_WIDTH}x$E2E_EXPANDED_HEIGHT") ;; *) continue ;; esac
+    # Only the view's own size: under Wine on a loaded machine the window was once shown for a
+    # second at the size it had while its content was fitted in, before its final size; and on a
+    # loaded machine a view with the options panel open was once still for a moment before the
+    # panel opened.
+    [ "${WIDTH}x$HEIGHT" = "$E2E_WINDOW_WIDTH"x"$(e2e_view_height "$state")" ] || continue
     e2e_mouse_rest
     e2e_screen
     # The same size as the last shot too: a window growing into its state is not still.
