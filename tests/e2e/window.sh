@@ -39,6 +39,8 @@ E2E_EXPANDED_HEIGHT=468
 #   E2E_AT_MORE_OPTIONS_CORNER  inside the options button, 4 pixels from its top-left corner
 #   E2E_AT_BARE       a spot with no widget: left of the logo, above every control
 #   E2E_PROGRESS_BAR  the progress bar as drawn: its first column, its middle row, its width
+#   E2E_VIEW_HEIGHT   the window's height in each view of the harness, by the view's name
+declare -gA E2E_VIEW_HEIGHT=()
 e2e_read_places() {
   local places name x y w h
   places=$(e2e_harness_places) || e2e_fail "the window harness printed no places: $places"
@@ -60,9 +62,11 @@ e2e_read_places() {
       browse) E2E_AT_BROWSE=($(( x + w / 2 )) $(( y + h / 2 ))) ;;
       autostart) E2E_AUTOSTART_TOGGLE=("$x" "$y") E2E_AT_AUTOSTART=($(( x + 10 )) $(( y + h / 2 ))) ;;
       progress-bar) E2E_PROGRESS_BAR=("$x" $(( y + h / 2 )) "$w") ;;
+      view) E2E_VIEW_HEIGHT[$x]=$y ;;
     esac
   done <<<"$places"
-  if [ -z "${E2E_PROGRESS_BAR[*]:-}" ] || [ -z "${E2E_AT_CLOSE[*]:-}" ] || [ -z "${E2E_AT_BROWSE[*]:-}" ]; then
+  if [ -z "${E2E_PROGRESS_BAR[*]:-}" ] || [ -z "${E2E_AT_CLOSE[*]:-}" ] || [ -z "${E2E_AT_BROWSE[*]:-}" ] \
+    || [ "${E2E_VIEW_HEIGHT[welcome]:-}" != "$E2E_COLLAPSED_HEIGHT" ]; then
     e2e_fail "the window harness printed too few places: $places"
   fi
   echo "the window's places: $(tr '\n' ';' <<<"$places")" >>"${E2E_LOG:-/dev/null}"
@@ -146,13 +150,11 @@ e2e_expect_stored_look() {
   done
 }
 
-# e2e_view_height <state>: the height of the window in that view of the harness: expanded in the
-# views that show the options panel, else collapsed.
+# e2e_view_height <state>: the height of the window in that view, as the harness printed it with
+# the places.
 e2e_view_height() {
-  case $1 in
-    welcome-invalid|welcome-nospace) echo "$E2E_EXPANDED_HEIGHT" ;;
-    *) echo "$E2E_COLLAPSED_HEIGHT" ;;
-  esac
+  [ -n "${E2E_VIEW_HEIGHT[$1]:-}" ] || e2e_fail "the window harness printed no height for the $1 view"
+  echo "${E2E_VIEW_HEIGHT[$1]}"
 }
 
 # e2e_reference_of <state>: one window harness run for references/<state>.png; false if none was
@@ -270,8 +272,11 @@ e2e_click_alert_button() {
   local offset=-38 X Y WIDTH HEIGHT box_x box_y box_w box_h
   [ "$1" = cancel ] && offset=38
   # A box is first mapped where the window manager puts it, then moved over the window: its place
-  # is polled for.
+  # is polled for. A window manager may keep its own placement of a new window: the box is put in
+  # the screen's corner, as seen once, and must go back over the window by itself.
   e2e_wait 10 e2e_alert_centred || e2e_fail "the message box at $E2E_ALERT_PLACE is not centred over the window"
+  xdotool windowmove "$(e2e_message_box)" 0 0
+  e2e_wait 10 e2e_alert_centred || e2e_fail "the message box put in the screen's corner stays there ($E2E_ALERT_PLACE)"
   e2e_wait_drawn "$(e2e_message_box)" && e2e_geometry "$(e2e_message_box)" || return 1
   box_x=$X box_y=$Y box_w=$WIDTH box_h=$HEIGHT
   e2e_screen
