@@ -25,12 +25,13 @@ configure() {
 
 # The trees the tests run from compile the program with a release's options and full symbols, so
 # that a release built after them (scripts/package.sh) finds their objects in ccache; the
-# ThreadSanitizer tree keeps line tables only.
+# ThreadSanitizer tree keeps line tables only. The Windows tree links its programs without them.
 for tree in "${trees[@]}"; do
   echo "== building $tree ($SECONDS s)"
   case $tree in
     linux)   configure linux -DTW_DEBUG_INFO=full ;;
-    windows) configure windows -DTW_DEBUG_INFO=full -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" ;;
+    windows) configure windows -DTW_DEBUG_INFO=full -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+               -DTW_LINK_SYMBOLS=OFF ;;
     tsan)    configure tsan --target "$tsan_targets" -DTW_SANITIZE=thread -DTW_DEBUG_INFO=lines ;;
     fuzz)    configure fuzz --target extraction_fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTW_FUZZ=ON ;;
     *) echo "unknown build tree: $tree" >&2; exit 2 ;;

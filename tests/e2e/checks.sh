@@ -184,10 +184,12 @@ e2e_expect_record() {
   [ "$actual" = "$3" ] || e2e_fail "$4: $1 \"$2\" is \"$actual\", expected \"$3\""
 }
 
-# e2e_link_field <which> <field>: a field of the desktop, start-menu or pin link; "missing" if none.
+# e2e_link_field <which> <field> [<the probe's answer>]: a field of the desktop, start-menu or pin
+# link; "missing" if none. The probe's answer for that link (e2e_probe link <which>), if given,
+# is read instead of asking again.
 e2e_link_field() {
-  local out
-  out=$(e2e_probe link "$1" 2>&1)
+  local out=${3-}
+  [ $# -ge 3 ] || out=$(e2e_probe link "$1" 2>&1)
   [ "$out" = missing ] && { echo missing; return; }
   printf '%s\n' "$out" | sed -n "s/^$2=//p"
 }
@@ -196,13 +198,15 @@ e2e_link_field() {
 # the desktop's icon and autostart entry, the version folder and the running browser after an
 # install of <version>.
 e2e_check_state() {
-  local version=$1 last=$2 step=$3 root_key product folder
+  local version=$1 last=$2 step=$3 root_key product folder startmenu
+  local uninstall='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tarnwick'
+  e2e_records_read 'HKCU\Software\Brannock\Tarnwick\version' 'HKLM\Software\Brannock\Tarnwick\version' "$uninstall" \
+    'HKLM\Software\Brannock\Tarnwick' 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
   for root_key in HKCU HKLM; do
     e2e_expect_record "$root_key\\Software\\Brannock\\Tarnwick\\version" current "$version" "$step"
     e2e_expect_record "$root_key\\Software\\Brannock\\Tarnwick\\version" last "$last" "$step"
     e2e_expect_record "$root_key\\Software\\Brannock\\Tarnwick\\version" LastCheckTime 0 "$step"
   done
-  local uninstall='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tarnwick'
   product=$(e2e_recorded_path "tarnwick$exe")
   folder=$(e2e_recorded_path)
   e2e_expect_record "$uninstall" DisplayName "Varnholt $version" "$step"
@@ -216,10 +220,13 @@ e2e_check_state() {
   fi
   e2e_expect_record 'HKLM\Software\Brannock\Tarnwick' InstallPath "$folder" "$step"
   e2e_expect_record 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' Tarnwick "\"$product\" -auto" "$step"
+  e2e_records_forget
 
-  e2e_same_path "$(e2e_link_field startmenu target)" "$product" || e2e_fail "$step: start-menu link: $(e2e_link_field startmenu target)"
-  e2e_same_path "$(e2e_link_field startmenu workdir)" "$folder" || e2e_fail "$step: start-menu link's working directory"
-  [ "$(e2e_link_field startmenu description)" = Varnholt ] || e2e_fail "$step: start-menu link's description"
+  startmenu=$(e2e_probe link startmenu 2>&1)
+  e2e_same_path "$(e2e_link_field startmenu target "$startmenu")" "$product" \
+    || e2e_fail "$step: start-menu link: $(e2e_link_field startmenu target "$startmenu")"
+  e2e_same_path "$(e2e_link_field startmenu workdir "$startmenu")" "$folder" || e2e_fail "$step: start-menu link's working directory"
+  [ "$(e2e_link_field startmenu description "$startmenu")" = Varnholt ] || e2e_fail "$step: start-menu link's description"
   e2e_check_desktop "$step" "$product"
   e2e_program_at "$installed/$version/tarnwickbrowser" || e2e_fail "$step: the version folder $version is missing"
   # shellcheck disable=SC2016 # expanded by eval at each poll

@@ -239,6 +239,11 @@ e2e_folder_dialog_type() {
   e2e_keys Return Return
 }
 
+# Reads of several records at once, for Wine's sake: on Linux each record is read from its
+# database as it is asked for.
+e2e_records_read() { return 0; }
+e2e_records_forget() { return 0; }
+
 # e2e_record <HKLM|HKCU\key> <value name>: the value's string data, "<missing>" if there is none,
 # "<unreadable: ...>" if the records could not be read (read with Wine's reg, or on Linux from the
 # records' databases).

@@ -145,15 +145,9 @@ e2e_stop_product() {
 # Whether the program copy has been deleted (Linux, when it ended) or its deletion scheduled for the
 # next restart (Windows).
 e2e_deletion_scheduled() {
-  local out attempt
-  # As for the records: only reg's own "unable to find" means nothing is scheduled; any other
-  # failure (a loaded machine once gave one) is asked again and, if it lasts, fails the walk.
-  for attempt in 1 2 3; do
-    out=$(e2e_run_wine reg query 'HKLM\System\CurrentControlSet\Control\Session Manager' /v PendingFileRenameOperations 2>&1 | tr -d '\r') && break
-    grep -q 'Unable to find the specified registry' <<<"$out" && return 1
-    [ "$attempt" -lt 3 ] || e2e_fail "the deletions scheduled for the next restart could not be read: $(tail -n 1 <<<"$out")"
-    sleep 1
-  done
+  local out
+  out=$(e2e_reg_query 'HKLM\System\CurrentControlSet\Control\Session Manager' /v PendingFileRenameOperations) \
+    || e2e_fail "the deletions scheduled for the next restart could not be read: $out"
   grep -qiF "$(basename "$1")" <<<"$out"
 }
 
@@ -212,19 +206,43 @@ e2e_folder_dialog_type() {
   e2e_keys Return
 }
 
+# e2e_reg_query <reg query arguments...>: reg's answer, '' if it says there is no such key or
+# value. Only that answer means none: any other failure is asked again and, if it lasts, fails
+# with reg's last line.
+e2e_reg_query() {
+  local out attempt
+  for attempt in 1 2 3; do
+    out=$(e2e_run_wine reg query "$@" 2>&1 | tr -d '\r') && { printf '%s\n' "$out"; return 0; }
+    grep -q 'Unable to find the specified registry' <<<"$out" && return 0
+    [ "$attempt" -lt 3 ] || { tail -n 1 <<<"$out"; return 1; }
+    sleep 1
+  done
+}
+
+# e2e_records_read <key>...: every value of each key (in the 32-bit view the records live in) read
+# at once, for e2e_record until e2e_records_forget: one start of Wine's reg a key instead of one a
+# value.
+declare -gA E2E_RECORDS=()
+e2e_records_read() {
+  local key out
+  for key in "$@"; do
+    out=$(e2e_reg_query "$key" /reg:32) || out="<unreadable: $out>"
+    E2E_RECORDS[$key]=$out
+  done
+}
+e2e_records_forget() { E2E_RECORDS=(); }
+
 # e2e_record <HKLM|HKCU\key> <value name>: the value's string data, "<missing>" if there is none,
 # "<unreadable: ...>" if the records could not be read (read with Wine's reg, or on Linux from the
 # records' databases).
 e2e_record() {
-  local out data attempt
-  # The records live in the 32-bit view. Only reg's own "unable to find" means there is no such
-  # record; any other failure is asked again and, if it lasts, named as unreadable.
-  for attempt in 1 2 3; do
-    out=$(e2e_run_wine reg query "$1" /v "$2" /reg:32 2>&1 | tr -d '\r') && break
-    if grep -q 'Unable to find the specified registry' <<<"$out"; then echo '<missing>'; return; fi
-    [ "$attempt" -lt 3 ] || { echo "<unreadable: $(tail -n 1 <<<"$out")>"; return; }
-    sleep 1
-  done
+  local out data
+  if [ -n "${E2E_RECORDS[$1]+read}" ]; then
+    out=${E2E_RECORDS[$1]}
+  else
+    out=$(e2e_reg_query "$1" /v "$2" /reg:32) || out="<unreadable: $out>"
+  fi
+  case $out in "<unreadable: "*) echo "$out"; return ;; esac
   data=$(printf '%s\n' "$out" | sed -n "s/^    $2    REG_SZ    //p")
   [ -n "$data" ] || printf '%s\n' "$out" | grep -q "^    $2    REG_SZ" || { echo '<missing>'; return; }
   printf '%s' "$data"

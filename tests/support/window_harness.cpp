@@ -9,7 +9,8 @@
 //   window_harness places
 //                  prints, without showing the window, where the parts the scripts click or read
 //                  sit, one "name x y width height" a line: in pixels of the window for the
-//                  window, its content and its close button, else of the content
+//                  window, its content and its close button, else of the content; then the
+//                  window's height in each view ("view <state> <height>")
 // TW_HARNESS_VERSION, if set, is the product version the window shows instead of the built-in one
 // (the view of another release's installer).
 // The window is the one the installer shows (the controller's window holder, the content's view
@@ -107,30 +108,12 @@ void printPlaces (MainWindowHolder& holder)
     printPlace ("progress-bar", inContent (*content.getProgressBar()));
     std::fflush (stdout);
 }
-} // namespace
 
-int main (int argc, char** argv)
+// Puts the content, in its welcome view, into one of the states the window shows; false for a state
+// the harness does not know.
+bool showState (MainContentComponent& content, const std::string& state, int argc, char** argv)
 {
-    if (argc < 2)
-        return 2;
-    const std::string state = argv[1];
-
-    juce::ScopedJuceInitialiser_GUI gui;
-    InstallSettings::setAutostart (true);
-    InstallerApp controller;
-    if (const char* version = std::getenv ("TW_HARNESS_VERSION"))
-        InstallSettings::setVersion (parseVersion (utf8ToWide (version)));
-    controller.setInstallPath (joinPath (joinPath (localAppDataPath(), L"Brannock"), L"Tarnwick"));
-    MainWindowHolder holder;
-    if (state == "places")
-    {
-        printPlaces (holder);
-        return 0;
-    }
-    holder.showAndActivate();
-    MainContentComponent& content = *holder.getContent();
     content.showWelcomeView();
-
     if (state == "welcome-expanded")
     {
         content.expandOptions();
@@ -169,8 +152,52 @@ int main (int argc, char** argv)
     }
     else if (state != "welcome")
     {
-        return 2;
+        return false;
     }
+    return true;
+}
+
+// The window's height in each view the scripts take a reference of, one "view <state> <height>" a
+// line: a view whose message opens the options panel is taller.
+void printViewHeights()
+{
+    for (const char* state : { "welcome", "welcome-expanded", "welcome-invalid", "welcome-nospace", "finished", "error-damaged",
+                               "error-copy" })
+    {
+        MainWindowHolder holder;
+        MainContentComponent& content = *holder.getContent();
+        content.initialiseControls();
+        showState (content, state, 0, nullptr);
+        std::printf ("view %s %d\n", state, content.isOptionsExpanded() ? layout::kExpandedHeight : layout::kCollapsedHeight);
+    }
+    std::fflush (stdout);
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc < 2)
+        return 2;
+    const std::string state = argv[1];
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    InstallerApp controller;
+    if (const char* version = std::getenv ("TW_HARNESS_VERSION"))
+        InstallSettings::setVersion (parseVersion (utf8ToWide (version)));
+    controller.setInstallPath (joinPath (joinPath (localAppDataPath(), L"Brannock"), L"Tarnwick"));
+    if (state == "places")
+    {
+        {
+            MainWindowHolder holder;
+            printPlaces (holder);
+        }
+        printViewHeights();
+        return 0;
+    }
+    MainWindowHolder holder;
+    holder.showAndActivate();
+    if (! showState (*holder.getContent(), state, argc, argv))
+        return 2;
 
     juce::MessageManager::getInstance()->runDispatchLoopUntil (300000);
     return 0;
