@@ -1,5 +1,6 @@
 #include "durablefile.h"
 
+#include "descriptorio_linux.h"
 #include "twstring.h"
 
 #include <cerrno>
@@ -8,21 +9,6 @@
 
 namespace
 {
-bool writeAll (int file, const std::string& bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size())
-    {
-        const ssize_t written = write (file, bytes.data() + done, bytes.size() - done);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        done += static_cast<size_t> (written);
-    }
-    return true;
-}
-
 bool syncFolderOf (const std::string& path)
 {
     const size_t separator = path.rfind ('/');
@@ -70,18 +56,9 @@ bool readWholeFile (const std::wstring& path, std::string& bytes)
     const int file = open (toUtf8 (path).c_str(), O_RDONLY | O_CLOEXEC);
     if (file < 0)
         return false;
-    char buffer[16384];
-    ssize_t got = 0;
-    while ((got = read (file, buffer, sizeof buffer)) != 0)
-    {
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            break;
-        bytes.append (buffer, static_cast<size_t> (got));
-    }
+    const bool read = readAll (file, bytes);
     close (file);
-    return got == 0;
+    return read;
 }
 
 bool makeFilesDurable (const std::wstring& folder, const std::vector<std::wstring>&)

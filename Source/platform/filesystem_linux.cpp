@@ -1,5 +1,6 @@
 #include "filesystem.h"
 
+#include "descriptorio_linux.h"
 #include "twpath.h"
 #include "twstring.h"
 
@@ -110,38 +111,7 @@ bool copyPlainFile (const std::wstring& from, const std::wstring& to)
         return false;
     }
 
-    // The kernel copies within the page cache (or shares the blocks) without the bytes passing
-    // through here; where it cannot (other file systems, old kernels), a plain read and write
-    // carries on from the same offsets.
-    bool ok = true;
-    bool kernelCopy = true;
-    std::vector<char> buffer;
-    for (;;)
-    {
-        if (kernelCopy)
-        {
-            const ssize_t copied = copy_file_range (source, nullptr, target, nullptr, size_t { 1 } << 30, 0);
-            if (copied == 0)
-                break;
-            if (copied > 0)
-                continue;
-            if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP && errno != EPERM)
-            {
-                ok = remember (false);
-                break;
-            }
-            kernelCopy = false;
-            buffer.resize (1 << 20);
-        }
-        const ssize_t got = read (source, buffer.data(), buffer.size());
-        if (got == 0)
-            break;
-        if (got < 0 || write (target, buffer.data(), static_cast<size_t> (got)) != got)
-        {
-            ok = remember (false);
-            break;
-        }
-    }
+    bool ok = copyContents (source, target) || remember (false);
     fchmod (target, info.st_mode & 0777);
     close (source);
     if (close (target) != 0)

@@ -1,9 +1,10 @@
 #include "privatefolder.h"
 
+#include "systeminfo.h"
+
 // windows.h comes first: the others rely on its definitions.
 #include <windows.h>
 
-#include <ntsecapi.h>
 #include <sddl.h>
 #include <winternl.h>
 
@@ -14,19 +15,6 @@ struct LocalMemory
     void* pointer = nullptr;
     ~LocalMemory() { LocalFree (pointer); }
 };
-
-// True when the process runs with the administrators group enabled (elevated).
-bool isElevated()
-{
-    SID_IDENTIFIER_AUTHORITY authority = SECURITY_NT_AUTHORITY;
-    PSID administrators = nullptr;
-    if (! AllocateAndInitializeSid (&authority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0, &administrators))
-        return false;
-    BOOL member = FALSE;
-    const BOOL checked = CheckTokenMembership (nullptr, administrators, &member);
-    FreeSid (administrators);
-    return checked && member;
-}
 
 std::wstring processUserSid()
 {
@@ -137,7 +125,7 @@ std::unique_ptr<PrivateFolder> PrivateFolder::make (const std::wstring& base, co
         return fail (Outcome::Failed);
 
     LocalMemory security;
-    if (! ConvertStringSecurityDescriptorToSecurityDescriptorW (privateFolderSecurity (isElevated()).c_str(), SDDL_REVISION_1,
+    if (! ConvertStringSecurityDescriptorToSecurityDescriptorW (privateFolderSecurity (runsElevated()).c_str(), SDDL_REVISION_1,
                                                                  &security.pointer, nullptr))
         return fail (Outcome::Failed);
 
@@ -176,6 +164,14 @@ PrivateFolder::~PrivateFolder()
 
 bool secureRandomBytes (void* bytes, size_t count)
 {
-    // RtlGenRandom lives in advapi32, a known system DLL (unlike bcrypt).
-    return RtlGenRandom (bytes, static_cast<ULONG> (count)) != FALSE;
+    // The system's generator, from bcrypt, loaded on first use from the system folder alone. (The
+    // older RtlGenRandom of advapi32 forwards to cryptbase, which is not a known DLL: importing it
+    // binds cryptbase as the program loads, before the program has limited where DLLs are found.)
+    using GenRandom = LONG (WINAPI*) (void* algorithm, unsigned char* buffer, ULONG size, ULONG flags);
+    static const GenRandom generate = [] {
+        const HMODULE bcrypt = LoadLibraryExW (L"bcrypt.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+        return bcrypt != nullptr ? reinterpret_cast<GenRandom> (reinterpret_cast<void*> (GetProcAddress (bcrypt, "BCryptGenRandom"))) : nullptr;
+    }();
+    constexpr ULONG kSystemPreferredGenerator = 0x00000002; // BCRYPT_USE_SYSTEM_PREFERRED_RNG
+    return generate != nullptr && generate (nullptr, static_cast<unsigned char*> (bytes), static_cast<ULONG> (count), kSystemPreferredGenerator) == 0;
 }

@@ -17,3 +17,7 @@ unsigned processorCount();
 
 // Milliseconds since the system started, as a signed 32-bit number (GetTickCount).
 int32_t tickCount();
+
+// True when the process runs with the system administrators' rights: on Windows with the
+// administrators group enabled in its token (elevated), on Linux as root.
+bool runsElevated();

@@ -33,3 +33,8 @@ int32_t tickCount()
     const uint64_t milliseconds = static_cast<uint64_t> (now.tv_sec) * 1000u + static_cast<uint64_t> (now.tv_nsec / 1000000);
     return static_cast<int32_t> (static_cast<uint32_t> (milliseconds));
 }
+
+bool runsElevated()
+{
+    return geteuid() == 0;
+}

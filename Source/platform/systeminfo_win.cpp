@@ -44,3 +44,15 @@ int32_t tickCount()
 {
     return static_cast<int32_t> (GetTickCount());
 }
+
+bool runsElevated()
+{
+    SID_IDENTIFIER_AUTHORITY authority = SECURITY_NT_AUTHORITY;
+    PSID administrators = nullptr;
+    if (! AllocateAndInitializeSid (&authority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0, &administrators))
+        return false;
+    BOOL member = FALSE;
+    const BOOL checked = CheckTokenMembership (nullptr, administrators, &member);
+    FreeSid (administrators);
+    return checked && member;
+}

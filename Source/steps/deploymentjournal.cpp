@@ -1,7 +1,6 @@
 #include "deploymentjournal.h"
 
-#include "durablefile.h"
-#include "filesystem.h"
+#include "folderhandle.h"
 #include "productfacts.h"
 #include "twpath.h"
 #include "twstring.h"
@@ -93,27 +92,31 @@ bool isSuffix (const std::wstring& suffix)
 }
 } // namespace
 
-std::wstring journalPath (const std::wstring& installFolder, const std::wstring& suffix)
+std::wstring journalName (const std::wstring& suffix)
 {
-    return joinPath (installFolder, std::wstring (product::kDeploymentJournalPrefix) + suffix + product::kDeploymentJournalExtension);
+    return std::wstring (product::kDeploymentJournalPrefix) + suffix + product::kDeploymentJournalExtension;
 }
 
-std::vector<std::wstring> findJournals (const std::wstring& installFolder)
+bool isJournalName (const std::wstring& name)
 {
     const std::wstring prefix = product::kDeploymentJournalPrefix;
     const std::wstring extension = product::kDeploymentJournalExtension;
+    return name.size() > prefix.size() + extension.size() && name.compare (0, prefix.size(), prefix) == 0
+           && name.compare (name.size() - extension.size(), extension.size(), extension) == 0;
+}
+
+std::vector<std::wstring> findJournals (const FolderHandle& installFolder)
+{
     std::vector<std::wstring> journals;
-    listDirectory (installFolder, prefix + L"*" + extension, [&] (const std::wstring& name, bool isDirectory) {
-        // The pattern is matched again: Windows also matches short names and ignores case.
-        if (! isDirectory && name.size() > prefix.size() + extension.size() && name.compare (0, prefix.size(), prefix) == 0
-            && name.compare (name.size() - extension.size(), extension.size(), extension) == 0)
-            journals.push_back (joinPath (installFolder, name));
+    installFolder.list ([&] (const std::wstring& name, FolderHandle::Kind kind) {
+        if (kind == FolderHandle::Kind::File && isJournalName (name))
+            journals.push_back (name);
     });
     std::sort (journals.begin(), journals.end());
     return journals;
 }
 
-bool writeJournal (const std::wstring& path, const DeploymentPlan& plan)
+bool writeJournal (const FolderHandle& installFolder, const std::wstring& name, const DeploymentPlan& plan)
 {
     std::string text = std::string (kHeader) + "\nsuffix\t" + escaped (plan.suffix) + "\n";
     for (const std::wstring& folder : plan.folders)
@@ -123,19 +126,19 @@ bool writeJournal (const std::wstring& path, const DeploymentPlan& plan)
     for (const std::wstring& file : plan.created)
         text += "create\t" + escaped (file) + "\n";
     text += std::string (kReady) + "\n";
-    return createDurableFile (path, text);
+    return installFolder.createDurableFile (name, text);
 }
 
-bool markJournalCommitted (const std::wstring& path)
+bool markJournalCommitted (const FolderHandle& installFolder, const std::wstring& name)
 {
-    return appendDurably (path, std::string (kCommitted) + "\n");
+    return installFolder.appendDurably (name, std::string (kCommitted) + "\n");
 }
 
-JournalState readJournal (const std::wstring& path, DeploymentPlan& plan)
+JournalState readJournal (const FolderHandle& installFolder, const std::wstring& name, DeploymentPlan& plan)
 {
     plan = {};
     std::string text;
-    if (! readWholeFile (path, text))
+    if (! installFolder.readFile (name, text))
         return JournalState::Unusable;
 
     bool ready = false;

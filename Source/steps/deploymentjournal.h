@@ -29,11 +29,15 @@ enum class JournalState
     Committed, // every new file was in place; only moved-aside files may remain
 };
 
-std::wstring journalPath (const std::wstring& installFolder, const std::wstring& suffix);
-// The journals at the top of the install folder, in name order.
-std::vector<std::wstring> findJournals (const std::wstring& installFolder);
+class FolderHandle;
 
-// Creates the journal (it must not exist) and puts it on the disk.
-bool writeJournal (const std::wstring& path, const DeploymentPlan& plan);
-bool markJournalCommitted (const std::wstring& path);
-JournalState readJournal (const std::wstring& path, DeploymentPlan& plan);
+// The journal's name for a run's suffix, and whether a name is a journal's.
+std::wstring journalName (const std::wstring& suffix);
+bool isJournalName (const std::wstring& name);
+// The journals at the top of the install folder (files only, never links), in name order.
+std::vector<std::wstring> findJournals (const FolderHandle& installFolder);
+
+// Creates the journal in the install folder (it must not exist) and puts it on the disk.
+bool writeJournal (const FolderHandle& installFolder, const std::wstring& name, const DeploymentPlan& plan);
+bool markJournalCommitted (const FolderHandle& installFolder, const std::wstring& name);
+JournalState readJournal (const FolderHandle& installFolder, const std::wstring& name, DeploymentPlan& plan);

@@ -1,7 +1,7 @@
 #include "deploymenttransaction.h"
 
-#include "durablefile.h"
 #include "filesystem.h"
+#include "folderhandle.h"
 #include "heldfiles.h"
 #include "productfacts.h"
 #include "systeminfo.h"
@@ -10,9 +10,8 @@
 #include "twstring.h"
 
 #include <atomic>
+#include <map>
 #include <set>
-#include <unordered_map>
-#include <unordered_set>
 
 namespace
 {
@@ -28,18 +27,6 @@ void stepTaken()
 
 const wchar_t* const kStagingExtension = L".new";
 
-// The names the run gives a destination's earlier file (moved aside) and its new copy (staged
-// beside it), in the form that works wherever the destination's own name does.
-std::wstring asideName (const std::wstring& destination, const std::wstring& suffix)
-{
-    return beyondLengthLimit (destination + suffix);
-}
-
-std::wstring stagedName (const std::wstring& destination, const std::wstring& suffix)
-{
-    return beyondLengthLimit (destination + suffix + kStagingExtension);
-}
-
 // A file call that waits for a file another program holds for a moment (see retryWhileHeld). A
 // failure is logged with the file and the system's error code.
 bool patiently (const wchar_t* call, const std::wstring& file, bool justWritten, const std::function<bool()>& attempt)
@@ -47,7 +34,7 @@ bool patiently (const wchar_t* call, const std::wstring& file, bool justWritten,
     const uint32_t code = retryWhileHeld (justWritten, [&]() -> uint32_t {
         if (attempt())
             return 0;
-        const uint32_t error = lastErrorCode();
+        const uint32_t error = FolderHandle::lastError();
         return error != 0 ? error : 1;
     });
     if (code == 0)
@@ -56,14 +43,35 @@ bool patiently (const wchar_t* call, const std::wstring& file, bool justWritten,
     return false;
 }
 
-bool moveFile (const std::wstring& from, const std::wstring& to, bool justWritten)
+// A file of the tree, reached through the folders above it; logged when one of them is a link or
+// missing.
+struct TreeFile
 {
-    return patiently (L"move", from, justWritten, [&] { return movePlainFile (from, to); });
+    const FolderHandle* folder = nullptr;
+    std::wstring name;
+    std::wstring path() const { return folder != nullptr ? joinPath (folder->path(), name) : name; }
+};
+
+TreeFile fileIn (InstallTree& tree, const std::wstring& relative, bool make = false)
+{
+    TreeFile file;
+    file.folder = tree.folderOf (relative, file.name, make);
+    if (file.folder == nullptr)
+        TWLOG (product::kLogModule) << L"not reached (a folder on the way is missing, a link or a file): " << joinPath (tree.root().path(), relative)
+                                    << twLastError << FolderHandle::lastError();
+    return file;
 }
 
-bool deleteFile (const std::wstring& path, bool justWritten)
+bool removeFile (const TreeFile& file, bool justWritten)
 {
-    return patiently (L"delete", path, justWritten, [&] { return deletePlainFile (path); });
+    return file.folder != nullptr && patiently (L"delete", file.path(), justWritten, [&] { return file.folder->removeFile (file.name); });
+}
+
+// Moves a file to another name in its folder; an existing file there is replaced only if asked.
+bool renameFile (const TreeFile& file, const std::wstring& newName, bool replace, bool justWritten, const wchar_t* call = L"move")
+{
+    return file.folder != nullptr
+           && patiently (call, file.path(), justWritten, [&] { return file.folder->move (file.name, *file.folder, newName, replace); });
 }
 
 std::wstring parentOf (const std::wstring& relative)
@@ -71,35 +79,6 @@ std::wstring parentOf (const std::wstring& relative)
     const size_t separator = relative.rfind (kTwPathSeparator);
     return separator == std::wstring::npos ? std::wstring() : relative.substr (0, separator);
 }
-
-// Which names the install folder's folders hold, each folder listed once when first asked about.
-// Asking the file system for each name instead costs a scan of the folder for every name that is
-// not there wherever names are compared regardless of case (under Wine, thousands of times for a
-// large payload).
-class FolderIndex
-{
-public:
-    explicit FolderIndex (const std::wstring& root) : root_ (root) {}
-
-    // Whether the file (a relative path, beginning with the separator) exists.
-    bool holds (const std::wstring& file)
-    {
-        const size_t separator = file.rfind (kTwPathSeparator);
-        const std::wstring folder = file.substr (0, separator);
-        auto listed = folders_.find (folder);
-        if (listed == folders_.end())
-        {
-            std::unordered_set<std::wstring> names;
-            listDirectory (root_ + folder, L"*", [&names] (const std::wstring& name, bool) { names.insert (fileNameKey (name)); });
-            listed = folders_.emplace (folder, std::move (names)).first;
-        }
-        return listed->second.count (fileNameKey (file.substr (separator + 1))) > 0;
-    }
-
-private:
-    const std::wstring root_;
-    std::unordered_map<std::wstring, std::unordered_set<std::wstring>> folders_;
-};
 
 // Whether the run makes the install folder itself (its folder list then starts with the empty path).
 bool makesInstallFolder (const DeploymentPlan& plan)
@@ -114,61 +93,65 @@ std::wstring asideSuffix (int32_t ticks)
 
 // Deletes the earlier files a committed run moved aside; those still in use stay. True when none
 // is left, and the journal is then deleted too.
-bool finishCommitted (const std::wstring& folder, const DeploymentPlan& plan, const std::wstring& journal)
+bool finishCommitted (InstallTree& tree, const DeploymentPlan& plan, const std::wstring& journal)
 {
+    tree.forgetNames();
     bool left = false;
-    FolderIndex index (folder);
     for (const std::wstring& file : plan.replaced)
     {
-        const std::wstring aside = asideName (folder + file, plan.suffix);
-        if (! index.holds (file + plan.suffix))
+        if (! tree.holds (file + plan.suffix))
             continue;
-        if (! fileInUse (aside) && deletePlainFile (aside))
+        const TreeFile aside = fileIn (tree, file + plan.suffix);
+        if (aside.folder != nullptr && ! aside.folder->inUse (aside.name) && aside.folder->removeFile (aside.name))
         {
             stepTaken();
             continue;
         }
         left = true;
-        deleteAtSystemRestart (aside);
+        if (aside.folder != nullptr)
+            deleteAtSystemRestart (beyondLengthLimit (aside.path()));
     }
     if (left)
         return false;
-    deletePlainFile (journal);
+    tree.root().removeFile (journal);
     stepTaken();
     return true;
 }
 
-bool undo (const std::wstring& folder, const DeploymentPlan& plan, const std::wstring& journal)
+// Undoes a run as its plan says; the tree is let go of before the install folder itself is
+// removed. False if something could not be undone, the journal included (it then stays, for the
+// next run).
+bool undo (std::unique_ptr<InstallTree>& tree, const DeploymentPlan& plan, const std::wstring& journal)
 {
+    tree->forgetNames();
     bool complete = true;
-    FolderIndex index (folder);
     for (const auto* files : { &plan.replaced, &plan.created })
         for (const std::wstring& file : *files)
         {
-            const std::wstring staged = stagedName (folder + file, plan.suffix);
-            if (! index.holds (file + plan.suffix + kStagingExtension))
+            if (! tree->holds (file + plan.suffix + kStagingExtension))
                 continue;
-            if (deleteFile (staged, true))
+            if (removeFile (fileIn (*tree, file + plan.suffix + kStagingExtension), true))
                 stepTaken();
             else
                 complete = false;
         }
     for (const std::wstring& file : plan.replaced)
     {
-        const std::wstring aside = asideName (folder + file, plan.suffix);
-        if (! index.holds (file + plan.suffix))
+        if (! tree->holds (file + plan.suffix))
             continue; // never moved: the earlier file is still under its name
-        if (patiently (L"restore", aside, false, [&] { return replaceFile (aside, folder + file); }))
+        const TreeFile aside = fileIn (*tree, file + plan.suffix);
+        std::wstring name;
+        tree->folderOf (file, name);
+        if (renameFile (aside, name, true, false, L"restore"))
             stepTaken();
         else
             complete = false;
     }
     for (const std::wstring& file : plan.created)
     {
-        const std::wstring destination = folder + file;
-        if (! index.holds (file))
+        if (! tree->holds (file))
             continue;
-        if (deleteFile (destination, true))
+        if (removeFile (fileIn (*tree, file), true))
             stepTaken();
         else
             complete = false;
@@ -180,56 +163,88 @@ bool undo (const std::wstring& folder, const DeploymentPlan& plan, const std::ws
     // the journal, after it. A folder the run made that holds something else by now (the user's)
     // is kept.
     for (auto folderMade = plan.folders.rbegin(); folderMade != plan.folders.rend(); ++folderMade)
-        if (! folderMade->empty() && removeEmptyFolder (folder + *folderMade))
+    {
+        if (folderMade->empty())
+            continue;
+        tree->forget (*folderMade);
+        std::wstring name;
+        const FolderHandle* parent = tree->folderOf (*folderMade, name);
+        if (parent != nullptr && parent->removeEmptyFolder (name))
             stepTaken();
-    deletePlainFile (journal);
+    }
+    if (! tree->root().removeFile (journal))
+    {
+        TWLOG (product::kLogModule) << L"journal not deleted: " << joinPath (tree->root().path(), journal) << twLastError << FolderHandle::lastError();
+        return false;
+    }
     stepTaken();
     if (makesInstallFolder (plan))
-        removeEmptyFolder (folder);
+    {
+        const std::wstring installFolder = tree->root().path();
+        tree.reset();
+        removeEmptyFolder (installFolder);
+    }
     return true;
 }
 } // namespace
 
 DeploymentTransaction::DeploymentTransaction (std::wstring installFolder) : installFolder_ (std::move (installFolder)) {}
 
+DeploymentTransaction::~DeploymentTransaction() = default;
+
 bool DeploymentTransaction::begin (const std::vector<std::wstring>& files)
 {
     plan_ = {};
-    std::set<std::wstring> seenFolders;
+    tree_.reset();
     if (! pathExists (installFolder_))
+    {
         plan_.folders.push_back ({});
-    FolderIndex index (installFolder_);
+        ensureDirectory (installFolder_);
+    }
+    FolderHandle::Status status = FolderHandle::Status::Failed;
+    tree_ = InstallTree::open (installFolder_, status);
+    if (tree_ == nullptr)
+    {
+        TWLOG (product::kLogModule) << (status == FolderHandle::Status::Link ? L"the install folder is a link: " : L"the install folder cannot be opened: ")
+                                    << installFolder_ << twLastError << FolderHandle::lastError();
+        if (makesInstallFolder (plan_))
+            removeEmptyFolder (installFolder_);
+        return false;
+    }
+
+    std::set<std::wstring> seenFolders;
     for (const std::wstring& file : files)
     {
-        (index.holds (file) ? plan_.replaced : plan_.created).push_back (file);
+        (tree_->holds (file) ? plan_.replaced : plan_.created).push_back (file);
 
         // The missing folders on the way to the file, outermost first.
         std::vector<std::wstring> missing;
         for (std::wstring parent = parentOf (file); ! parent.empty() && seenFolders.insert (parent).second; parent = parentOf (parent))
-            if (! pathExists (installFolder_ + parent))
+            if (! tree_->holds (parent))
                 missing.push_back (parent);
         plan_.folders.insert (plan_.folders.end(), missing.rbegin(), missing.rend());
     }
 
     // The run's suffix is the tick count; should a name made with it exist already (left by
     // someone else), the next free number is taken, so that undoing the run never touches it.
+    const std::wstring top (1, kTwPathSeparator);
     int32_t ticks = tickCount();
     for (int attempt = 0; attempt < 1000; ++attempt, ++ticks)
     {
         plan_.suffix = asideSuffix (ticks);
-        journal_ = journalPath (installFolder_, plan_.suffix);
-        bool free = ! pathExists (journal_);
+        journal_ = journalName (plan_.suffix);
+        bool free = ! tree_->holds (top + journal_);
         for (const auto* planned : { &plan_.replaced, &plan_.created })
             for (auto file = planned->begin(); free && file != planned->end(); ++file)
-                free = ! index.holds (*file + plan_.suffix) && ! index.holds (*file + plan_.suffix + kStagingExtension);
+                free = ! tree_->holds (*file + plan_.suffix) && ! tree_->holds (*file + plan_.suffix + kStagingExtension);
         if (free)
             break;
     }
 
-    if (makesInstallFolder (plan_))
-        ensureDirectory (installFolder_);
-    if (! writeJournal (journal_, plan_))
+    if (! writeJournal (tree_->root(), journal_, plan_))
     {
+        TWLOG (product::kLogModule) << L"journal not written: " << joinPath (installFolder_, journal_) << twLastError << FolderHandle::lastError();
+        tree_.reset();
         if (makesInstallFolder (plan_))
             removeEmptyFolder (installFolder_);
         return false;
@@ -240,15 +255,14 @@ bool DeploymentTransaction::begin (const std::vector<std::wstring>& files)
 
 bool DeploymentTransaction::stage (const std::wstring& source, const std::wstring& file)
 {
-    const std::wstring folder = parentOf (file);
-    if (folder != lastFolder_)
-    {
-        ensureDirectory (installFolder_ + folder);
-        lastFolder_ = folder;
-    }
+    // The folders on the way are made (through the ones above them) with the first file in them.
+    const TreeFile destination = fileIn (*tree_, file, true);
+    if (destination.folder == nullptr)
+        return false;
     // The source was written by the extraction moments ago.
-    const std::wstring staged = stagedName (installFolder_ + file, plan_.suffix);
-    if (! patiently (L"copy", source + L" to " + staged, true, [&] { return copyPlainFile (source, staged); }))
+    const std::wstring staged = destination.name + plan_.suffix + kStagingExtension;
+    if (! patiently (L"copy", source + L" to " + joinPath (destination.folder->path(), staged), true,
+                     [&] { return destination.folder->copyFrom (source, staged); }))
         return false;
     stepTaken();
     return true;
@@ -256,21 +270,26 @@ bool DeploymentTransaction::stage (const std::wstring& source, const std::wstrin
 
 bool DeploymentTransaction::placeAll()
 {
-    for (const std::wstring& file : plan_.replaced)
+    // The added files first (a new version's folder): until the few replaced files at the top
+    // take their turn, the earlier product stays whole should the session end meanwhile.
+    for (const std::wstring& file : plan_.created)
     {
-        const std::wstring destination = installFolder_ + file;
-        // A file in use cannot be overwritten but can be renamed: the earlier file moves aside.
-        if (! moveFile (destination, asideName (destination, plan_.suffix), false))
-            return false;
-        stepTaken();
-        if (! moveFile (stagedName (destination, plan_.suffix), destination, true))
+        const TreeFile staged = fileIn (*tree_, file + plan_.suffix + kStagingExtension);
+        std::wstring name;
+        tree_->folderOf (file, name);
+        if (! renameFile (staged, name, false, true))
             return false;
         stepTaken();
     }
-    for (const std::wstring& file : plan_.created)
+    for (const std::wstring& file : plan_.replaced)
     {
-        const std::wstring destination = installFolder_ + file;
-        if (! moveFile (stagedName (destination, plan_.suffix), destination, true))
+        // A file in use cannot be overwritten but can be renamed: the earlier file moves aside.
+        const TreeFile destination = fileIn (*tree_, file);
+        if (! renameFile (destination, destination.name + plan_.suffix, false, false))
+            return false;
+        stepTaken();
+        const TreeFile staged = fileIn (*tree_, file + plan_.suffix + kStagingExtension);
+        if (! renameFile (staged, destination.name, false, true))
             return false;
         stepTaken();
     }
@@ -279,42 +298,73 @@ bool DeploymentTransaction::placeAll()
 
 bool DeploymentTransaction::commit()
 {
-    // The earlier files are deleted only once the new ones are on the disk.
-    if (! plan_.replaced.empty())
-    {
-        std::vector<std::wstring> placed;
-        for (const std::wstring& file : plan_.replaced)
-            placed.push_back (installFolder_ + file);
-        makeFilesDurable (installFolder_, placed);
-    }
-    if (! markJournalCommitted (journal_))
+    // The earlier files are deleted, and the journal says the run is whole, only once every file
+    // placed is on the disk.
+    std::map<const FolderHandle*, std::vector<std::wstring>> placed;
+    for (const auto* files : { &plan_.replaced, &plan_.created })
+        for (const std::wstring& file : *files)
+        {
+            const TreeFile destination = fileIn (*tree_, file);
+            if (destination.folder != nullptr)
+                placed[destination.folder].push_back (destination.name);
+        }
+    for (const auto& [folder, names] : placed)
+        if (! folder->makeDurable (names))
+            TWLOG (product::kLogModule) << L"files not surely on the disk in " << folder->path() << twLastError << FolderHandle::lastError();
+    if (! markJournalCommitted (tree_->root(), journal_))
         return false;
     stepTaken();
-    finishCommitted (installFolder_, plan_, journal_);
+    finishCommitted (*tree_, plan_, journal_);
     return true;
 }
 
 bool DeploymentTransaction::rollBack()
 {
-    return undo (installFolder_, plan_, journal_);
+    return tree_ == nullptr || undo (tree_, plan_, journal_);
 }
 
 bool recoverInstallFolder (const std::wstring& installFolder)
 {
-    bool recovered = true;
-    for (const std::wstring& journal : findJournals (installFolder))
+    FolderHandle::Status status = FolderHandle::Status::Failed;
+    auto tree = InstallTree::open (installFolder, status);
+    if (tree == nullptr)
     {
+        // No install folder, nothing to recover. One that is a link is followed by nothing here.
+        if (status != FolderHandle::Status::Missing)
+            TWLOG (product::kLogModule) << L"install folder not recovered (a link, or not opened): " << installFolder << twLastError
+                                        << FolderHandle::lastError();
+        return true;
+    }
+    // A journal says what to delete and rename: one that someone other than the system's
+    // administrators could have written, or put in a folder they may change, is left alone.
+    if (! tree->root().closedToOthers())
+    {
+        for (const std::wstring& journal : findJournals (tree->root()))
+            TWLOG (product::kLogModule) << L"journal left alone: others may write in " << installFolder << L": " << journal;
+        return true;
+    }
+    bool recovered = true;
+    for (const std::wstring& journal : findJournals (tree->root()))
+    {
+        if (! tree->root().ownedByTrustedAccount (journal))
+        {
+            TWLOG (product::kLogModule) << L"journal left alone: another account's: " << joinPath (installFolder, journal);
+            continue;
+        }
         DeploymentPlan plan;
-        switch (readJournal (journal, plan))
+        switch (readJournal (tree->root(), journal, plan))
         {
             case JournalState::Unusable: break;
             case JournalState::Torn:
-                deletePlainFile (journal);
+                tree->root().removeFile (journal);
                 stepTaken();
                 break;
-            case JournalState::Open: recovered = undo (installFolder, plan, journal) && recovered; break;
-            case JournalState::Committed: finishCommitted (installFolder, plan, journal); break;
+            case JournalState::Open: recovered = undo (tree, plan, journal) && recovered; break;
+            case JournalState::Committed: finishCommitted (*tree, plan, journal); break;
         }
+        // A run that made the install folder and was undone took the folder with it.
+        if (tree == nullptr)
+            break;
     }
     return recovered;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "deploymentjournal.h"
+#include "installtree.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@ class DeploymentTransaction
 {
 public:
     explicit DeploymentTransaction (std::wstring installFolder);
+    ~DeploymentTransaction();
 
     // Plans the files (relative paths) and writes the journal. False if the journal cannot be
     // written; nothing has changed then.
@@ -39,9 +42,11 @@ public:
 
 private:
     const std::wstring installFolder_;
+    // The install folder and the folders below it, reached through it (from begin on).
+    std::unique_ptr<InstallTree> tree_;
+    // The journal's name at the top of the install folder.
     std::wstring journal_;
     DeploymentPlan plan_;
-    std::wstring lastFolder_;
 };
 
 // Undoes or completes what earlier runs left in the install folder, as their journals say. False

@@ -1,6 +1,7 @@
 #include "extractiondir.h"
 
 #include "filesystem.h"
+#include "folderhandle.h"
 #include "privatefolder.h"
 #include "productfacts.h"
 #include "shellfolders.h"
@@ -81,7 +82,13 @@ void removeExtractDir (const std::wstring& path)
                 break;
             }
     }
-    shellDeletePath (path);
+    // Through the folder above it, as the earlier ones go: its name there is in a folder of the
+    // user's.
+    FolderHandle::Status status = FolderHandle::Status::Failed;
+    const size_t separator = path.rfind (kTwPathSeparator);
+    const auto parent = separator != std::wstring::npos ? FolderHandle::open (path.substr (0, separator), status) : nullptr;
+    if (parent == nullptr || ! parent->removeTree (path.substr (separator + 1)))
+        TWLOG (product::kLogModule) << L"extraction folder not removed: " << path << twLastError << FolderHandle::lastError();
 }
 
 bool isExtractDirName (const std::wstring& name)
@@ -112,12 +119,24 @@ bool isExtractDirName (const std::wstring& name)
 
 void removeEarlierExtractDirs (const std::wstring& productWord)
 {
-    const std::wstring parent = extractParent (productWord);
+    // Each folder and everything in it through handles of the folders above, never following a
+    // link that someone swapped in meanwhile; only folders of this account's own making (or the
+    // system's administrators').
+    FolderHandle::Status status = FolderHandle::Status::Failed;
+    const auto parent = FolderHandle::open (extractParent (productWord), status);
+    if (parent == nullptr)
+        return;
     std::vector<std::wstring> earlier;
-    listDirectory (parent, L"*", [&] (const std::wstring& name, bool isDirectory) {
-        if (isDirectory && isExtractDirName (name))
-            earlier.push_back (joinPath (parent, name));
+    parent->list ([&] (const std::wstring& name, FolderHandle::Kind kind) {
+        if (kind == FolderHandle::Kind::Folder && isExtractDirName (name))
+            earlier.push_back (name);
     });
     for (const std::wstring& folder : earlier)
-        shellDeletePath (folder);
+    {
+        if (! parent->ownedByTrustedAccount (folder))
+            continue;
+        if (! parent->removeTree (folder))
+            TWLOG (product::kLogModule) << L"earlier extraction folder not removed: " << joinPath (parent->path(), folder) << twLastError
+                                        << FolderHandle::lastError();
+    }
 }

@@ -98,6 +98,17 @@ std::wstring programFolder();
 std::wstring helperProgram (const std::wstring& name);
 std::wstring executableSuffix();
 
+// Makes a link to a folder at the path: a symbolic link (Linux), a junction (Windows). False if
+// the system cannot make one here.
+bool makeFolderLink (const std::wstring& link, const std::wstring& target);
+// Lets every account write in the folder (Linux: mode 0777; Windows: an access list that gives
+// everyone full control).
+bool openToEveryone (const std::wstring& folder);
+
+// Gives a file to another account than the process's (Linux: uid 4242, which needs root;
+// Windows: the Users group as owner). False if the system refuses.
+bool giveToAnotherAccount (const std::wstring& path);
+
 // Whether the system's name rules are Windows': a last segment's trailing dots and spaces are
 // dropped, and a path longer than the system's limit cannot be made.
 bool windowsNameRules();

@@ -183,4 +183,18 @@ UserDataFolder userDataFolderIn (const std::wstring& scratch)
     setEnvironment ("XDG_DATA_HOME", dataHome);
     return { join (join (dataHome, L"Brannock"), L"Pluvex"), true };
 }
+bool makeFolderLink (const std::wstring& link, const std::wstring& target)
+{
+    return symlink (toUtf8 (target).c_str(), toUtf8 (link).c_str()) == 0;
+}
+
+bool giveToAnotherAccount (const std::wstring& path)
+{
+    return chown (toUtf8 (path).c_str(), 4242, 4242) == 0;
+}
+
+bool openToEveryone (const std::wstring& folder)
+{
+    return chmod (toUtf8 (folder).c_str(), 0777) == 0;
+}
 } // namespace testsupport

@@ -3,8 +3,11 @@
 #include "twpath.h"
 #include "twstring.h"
 
+#include <cstring>
 #include <vector>
 #include <windows.h>
+
+#include <sddl.h>
 
 namespace testsupport
 {
@@ -181,5 +184,76 @@ bool scheduledForDeletionAtRestart (const std::wstring& path)
             return true;
     }
     return false;
+}
+bool makeFolderLink (const std::wstring& link, const std::wstring& target)
+{
+    // A junction: the folder, then its mount point data naming the target ("\??\" + full path).
+    if (! CreateDirectoryW (link.c_str(), nullptr))
+        return false;
+    HANDLE folder = CreateFileW (link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                 nullptr);
+    if (folder == INVALID_HANDLE_VALUE)
+    {
+        RemoveDirectoryW (link.c_str());
+        return false;
+    }
+    const std::wstring substitute = L"\\??\\" + target;
+    const std::wstring print = target;
+    const size_t pathBytes = (substitute.size() + 1 + print.size() + 1) * sizeof (wchar_t);
+    std::vector<BYTE> buffer (8 + 8 + pathBytes, 0);
+    auto put16 = [&buffer] (size_t at, size_t value) {
+        buffer[at] = static_cast<BYTE> (value & 0xff);
+        buffer[at + 1] = static_cast<BYTE> ((value >> 8) & 0xff);
+    };
+    const DWORD tag = 0xA0000003L; // IO_REPARSE_TAG_MOUNT_POINT
+    std::memcpy (buffer.data(), &tag, 4);
+    put16 (4, 8 + pathBytes);                                                    // ReparseDataLength
+    put16 (8, 0);                                                                // SubstituteNameOffset
+    put16 (10, substitute.size() * sizeof (wchar_t));                            // SubstituteNameLength
+    put16 (12, (substitute.size() + 1) * sizeof (wchar_t));                      // PrintNameOffset
+    put16 (14, print.size() * sizeof (wchar_t));                                 // PrintNameLength
+    std::memcpy (buffer.data() + 16, substitute.c_str(), substitute.size() * sizeof (wchar_t));
+    std::memcpy (buffer.data() + 16 + (substitute.size() + 1) * sizeof (wchar_t), print.c_str(), print.size() * sizeof (wchar_t));
+    DWORD returned = 0;
+    const BOOL made = DeviceIoControl (folder, 0x000900A4 /* FSCTL_SET_REPARSE_POINT */, buffer.data(), static_cast<DWORD> (buffer.size()),
+                                       nullptr, 0, &returned, nullptr);
+    CloseHandle (folder);
+    if (! made)
+        RemoveDirectoryW (link.c_str());
+    return made != FALSE;
+}
+
+bool giveToAnotherAccount (const std::wstring& path)
+{
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (! ConvertStringSecurityDescriptorToSecurityDescriptorW (L"O:BU", SDDL_REVISION_1, &descriptor, nullptr))
+        return false;
+    BOOL set = SetFileSecurityW (path.c_str(), OWNER_SECURITY_INFORMATION, descriptor);
+    // Read back: a system may take the call and keep the owner it had (Wine does).
+    if (set)
+    {
+        DWORD size = 0;
+        GetFileSecurityW (path.c_str(), OWNER_SECURITY_INFORMATION, nullptr, 0, &size);
+        std::vector<BYTE> read (size);
+        PSID owner = nullptr;
+        BOOL defaulted = FALSE;
+        PSID wanted = nullptr;
+        BOOL ownerDefaulted = FALSE;
+        set = size > 0 && GetFileSecurityW (path.c_str(), OWNER_SECURITY_INFORMATION, read.data(), size, &size)
+              && GetSecurityDescriptorOwner (read.data(), &owner, &defaulted) && GetSecurityDescriptorOwner (descriptor, &wanted, &ownerDefaulted)
+              && owner != nullptr && EqualSid (owner, wanted);
+    }
+    LocalFree (descriptor);
+    return set != FALSE;
+}
+
+bool openToEveryone (const std::wstring& folder)
+{
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (! ConvertStringSecurityDescriptorToSecurityDescriptorW (L"D:(A;OICI;FA;;;WD)", SDDL_REVISION_1, &descriptor, nullptr))
+        return false;
+    const BOOL set = SetFileSecurityW (folder.c_str(), DACL_SECURITY_INFORMATION, descriptor);
+    LocalFree (descriptor);
+    return set != FALSE;
 }
 } // namespace testsupport

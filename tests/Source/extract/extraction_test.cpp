@@ -6,6 +6,8 @@
 #include "extractarchive.h"
 #include "extractiondir.h"
 #include "filesystem.h"
+#include "folderhandle.h"
+#include "foldersnapshot.h"
 #include "recordingreporter.h"
 #include "shellfolders.h"
 #include "testsupport.h"
@@ -377,6 +379,70 @@ TEST (Extraction, ARunRemovesTheExtractionFoldersEarlierRunsLeftAndNothingElse)
     EXPECT_FALSE (pathExists (made));
     for (const auto& entry : entries)
         EXPECT_EQ (pathExists (joinPath (parent, entry.name)), ! entry.removed) << toUtf8 (entry.name);
+}
+
+// An earlier extraction folder goes with what it holds, a link inside it as a link: what the link
+// leads to stays, as does a folder elsewhere that a link in an extraction folder's name leads to.
+TEST (Extraction, EarlierExtractionFoldersAreRemovedWithoutFollowingALink)
+{
+    testsupport::TempDir temporary;
+    testsupport::TempDir outside;
+    testsupport::ScopedTemporaryFolder inTemporary (temporary.path());
+    const std::wstring parent = temporary / L"Install-Tarnwick";
+    const std::wstring made = joinPath (parent, L"Install17659000010xfedcba9876543210");
+    ASSERT_EQ (ensureDirectory (made), 0);
+    ASSERT_TRUE (testsupport::writeFile (outside / L"victim.txt", "kept"));
+    if (! testsupport::makeFolderLink (joinPath (made, L"link"), outside.path())
+        || ! testsupport::makeFolderLink (joinPath (parent, L"Install17659000020x0123456789abcdef"), outside.path()))
+        GTEST_SKIP() << "this system cannot make a link to a folder here";
+
+    removeEarlierExtractDirs (L"Tarnwick");
+    EXPECT_FALSE (pathExists (made));
+    EXPECT_EQ (testsupport::readFile (outside / L"victim.txt"), "kept");
+}
+
+namespace
+{
+// The folder "sub" of an earlier extraction folder, swapped for a link to the victims' folder once
+// its removal has begun (as another program of the user's could swap it).
+std::wstring swapFolder;
+std::wstring swapTarget;
+std::wstring swapAside;
+
+void swapSubForLink (const std::wstring& folder, const std::wstring&)
+{
+    if (swapFolder.empty() || folder != swapFolder)
+        return;
+    const std::wstring sub = swapFolder;
+    swapFolder.clear();
+    if (! movePlainFile (sub, swapAside) || ! testsupport::makeFolderLink (sub, swapTarget))
+        ADD_FAILURE() << "the folder could not be swapped for a link";
+}
+} // namespace
+
+TEST (Extraction, AFolderSwappedForALinkDuringTheRemovalLeadsNowhere)
+{
+    testsupport::TempDir temporary;
+    testsupport::TempDir outside;
+    testsupport::ScopedTemporaryFolder inTemporary (temporary.path());
+    const std::wstring made = joinPath (temporary / L"Install-Tarnwick", L"Install17659000010xfedcba9876543210");
+    const std::wstring sub = joinPath (made, L"sub");
+    ASSERT_EQ (ensureDirectory (sub), 0);
+    const testsupport::FolderSnapshot victims { { "a.bin", "someone else's" }, { "b.bin", "someone else's too" } };
+    testsupport::restoreFolder (outside.path(), victims);
+    testsupport::restoreFolder (sub, { { "a.bin", "unpacked" }, { "b.bin", "unpacked too" } });
+    if (! testsupport::makeFolderLink (temporary / L"probe", outside.path()))
+        GTEST_SKIP() << "this system cannot make a link to a folder here";
+
+    swapFolder = sub;
+    swapTarget = outside.path();
+    swapAside = temporary / L"moved";
+    FolderHandle::setTreeStepHook (swapSubForLink);
+    removeEarlierExtractDirs (L"Tarnwick");
+    FolderHandle::setTreeStepHook (nullptr);
+    EXPECT_TRUE (swapFolder.empty()) << "the removal never reached the folder";
+    EXPECT_TRUE (testsupport::snapshotFolder (outside.path()) == victims)
+        << testsupport::differences (victims, testsupport::snapshotFolder (outside.path()));
 }
 
 TEST (Extraction, MemoryStreamRefusesToReadPastItsEnd)

@@ -6,6 +6,7 @@
 #include "deploymentjournal.h"
 #include "deploymenttransaction.h"
 #include "filesystem.h"
+#include "folderhandle.h"
 #include "foldersnapshot.h"
 #include "recordingreporter.h"
 #include "testsupport.h"
@@ -179,6 +180,25 @@ TEST (DeploymentTransaction, AFailedRunLeavesTheFolderAsItWas)
     EXPECT_TRUE (snapshotFolder (target.path()) == earlierInstallation()) << testsupport::differences (earlierInstallation(), snapshotFolder (target.path()));
 }
 
+// An install folder of 240 characters: the journal's and the staged files' names beside the
+// payload's own go past the system's usual limit, and the deployment still completes.
+TEST (DeploymentTransaction, AnInstallFolderOf240CharactersDeploys)
+{
+    TempDir source;
+    TempDir scratch;
+    makePayload (source.path());
+    std::wstring target = scratch.path();
+    while (240 - target.size() > 42)
+        target = join (target, std::wstring (40, L'd'));
+    target = join (target, std::wstring (240 - target.size() - 1, L'e'));
+    ASSERT_EQ (target.size(), 240u);
+    ASSERT_EQ (ensureDirectory (target), 0);
+    testsupport::restoreFolder (target, earlierInstallation());
+
+    EXPECT_TRUE (deploys (source.path(), target));
+    EXPECT_TRUE (snapshotFolder (target) == newInstallation()) << testsupport::differences (newInstallation(), snapshotFolder (target));
+}
+
 TEST (DeploymentTransaction, JournalsThatAreNotWholeOrReachOutsideAreNeverFollowed)
 {
     const std::wstring s (1, kTwPathSeparator);
@@ -203,7 +223,7 @@ TEST (DeploymentTransaction, JournalsThatAreNotWholeOrReachOutsideAreNeverFollow
         ASSERT_EQ (ensureDirectory (folder), 0);
         ASSERT_TRUE (testsupport::writeFile (join (folder, L"victim.txt"), "kept"));
         ASSERT_TRUE (testsupport::writeFile (scratch / L"outside.txt", "kept"));
-        const std::wstring journal = journalPath (folder, L"_77");
+        const std::wstring journal = join (folder, journalName (L"_77"));
         ASSERT_TRUE (testsupport::writeFile (journal, c.text));
 
         EXPECT_TRUE (recoverInstallFolder (folder)) << c.what;
@@ -222,17 +242,104 @@ TEST (DeploymentTransaction, JournalNamesSurviveCharactersThatEndALine)
     plan.folders = { L"", s + L"a\tb" };
     plan.replaced = { s + L"100%.txt", s + L"\u8bf4\u660e.txt" };
     plan.created = { s + L"a\tb" + s + L"line\r\nbreak" };
-    const std::wstring path = journalPath (scratch.path(), plan.suffix);
-    ASSERT_TRUE (writeJournal (path, plan));
-    EXPECT_FALSE (writeJournal (path, plan)) << "an existing journal is never overwritten";
+    FolderHandle::Status status = FolderHandle::Status::Failed;
+    const auto folder = FolderHandle::open (scratch.path(), status);
+    ASSERT_NE (folder, nullptr);
+    const std::wstring name = journalName (plan.suffix);
+    ASSERT_TRUE (writeJournal (*folder, name, plan));
+    EXPECT_FALSE (writeJournal (*folder, name, plan)) << "an existing journal is never overwritten";
 
     DeploymentPlan read;
-    EXPECT_EQ (readJournal (path, read), JournalState::Open);
+    EXPECT_EQ (readJournal (*folder, name, read), JournalState::Open);
     EXPECT_EQ (read.suffix, plan.suffix);
     EXPECT_EQ (read.folders, plan.folders);
     EXPECT_EQ (read.replaced, plan.replaced);
     EXPECT_EQ (read.created, plan.created);
-    ASSERT_TRUE (markJournalCommitted (path));
-    EXPECT_EQ (readJournal (path, read), JournalState::Committed);
-    EXPECT_EQ (findJournals (scratch.path()), std::vector<std::wstring> { path });
+    ASSERT_TRUE (markJournalCommitted (*folder, name));
+    EXPECT_EQ (readJournal (*folder, name, read), JournalState::Committed);
+    EXPECT_EQ (findJournals (*folder), std::vector<std::wstring> { name });
+}
+
+namespace
+{
+enum class Planted
+{
+    LinkOnTheWay,       // the journal names a folder that is a link to the victims' folder outside
+    FolderOpenToOthers, // the install folder is one every account may write in
+    AnotherAccounts     // the journal belongs to another account
+};
+
+// An open journal planted in an install folder, naming files of the folder "sub" to delete and to
+// rename over others; after the recovery every one of them must be as it was. Skips where the
+// system cannot plant it.
+void expectPlantedJournalLeftAlone (Planted planted)
+{
+    const std::wstring s (1, kTwPathSeparator);
+    const std::wstring sub = s + L"sub";
+    const std::string journalText = "tarnwick deployment journal 1\nsuffix\t_77\nfolder\t" + toUtf8 (sub) + "\nreplace\t"
+                                    + toUtf8 (sub + s + L"victim.txt") + "\ncreate\t" + toUtf8 (sub + s + L"new.txt") + "\nready\n";
+    // What an open journal's undo would delete or rename: a staged copy, an earlier file moved
+    // aside (renamed back over the victim), a new file.
+    const FolderSnapshot victims { { "victim.txt", "kept" },
+                                   { "victim.txt_77", "put back over the victim" },
+                                   { "victim.txt_77.new", "a staged copy" },
+                                   { "new.txt", "a new file" } };
+    TempDir scratch;
+    const std::wstring folder = scratch / L"Tarnwick";
+    ASSERT_EQ (ensureDirectory (folder), 0);
+    const bool throughLink = planted == Planted::LinkOnTheWay;
+    const std::wstring victimsFolder = throughLink ? scratch / L"outside" : join (folder, L"sub");
+    ASSERT_EQ (ensureDirectory (victimsFolder), 0);
+    if (throughLink && ! testsupport::makeFolderLink (join (folder, L"sub"), victimsFolder))
+        GTEST_SKIP() << "this system cannot make a link to a folder here";
+    testsupport::restoreFolder (victimsFolder, victims);
+    const std::wstring journal = join (folder, journalName (L"_77"));
+    ASSERT_TRUE (testsupport::writeFile (journal, journalText));
+    if (planted == Planted::FolderOpenToOthers)
+        ASSERT_TRUE (testsupport::openToEveryone (folder));
+    if (planted == Planted::AnotherAccounts && ! testsupport::giveToAnotherAccount (journal))
+        GTEST_SKIP() << "this system does not give a file to another account here (on Linux only root may)";
+
+    EXPECT_TRUE (recoverInstallFolder (folder));
+    EXPECT_TRUE (snapshotFolder (victimsFolder) == victims) << testsupport::differences (victims, snapshotFolder (victimsFolder));
+    // A journal whose every path leads through a link names nothing of the folder's: it may go.
+    if (! throughLink)
+        EXPECT_TRUE (pathExists (journal)) << "the journal is left for a person to look at";
+}
+} // namespace
+
+// The recovery acts only through the install folder's own folders, never through a link or
+// junction planted in the place of one.
+TEST (DeploymentTransaction, RecoveryNeverActsThroughALink)
+{
+    expectPlantedJournalLeftAlone (Planted::LinkOnTheWay);
+}
+
+// The recovery acts only on journals that nobody but the system's administrators (on Linux root or
+// the installing account) could have put there.
+TEST (DeploymentTransaction, RecoveryLeavesAJournalInAFolderOthersMayWriteIn)
+{
+    expectPlantedJournalLeftAlone (Planted::FolderOpenToOthers);
+}
+
+TEST (DeploymentTransaction, RecoveryLeavesAJournalOfAnotherAccount)
+{
+    expectPlantedJournalLeftAlone (Planted::AnotherAccounts);
+}
+
+// A deployment places nothing through a link planted in the install folder in the place of one of
+// its folders: it fails, and the folder the link leads to is untouched.
+TEST (DeploymentTransaction, ADeploymentNeverWritesThroughALinkInTheInstallFolder)
+{
+    TempDir source;
+    TempDir target;
+    TempDir outside;
+    makePayload (source.path());
+    const FolderSnapshot elsewhere { { "libcef.dll", "someone else's" } };
+    testsupport::restoreFolder (outside.path(), elsewhere);
+    if (! testsupport::makeFolderLink (join (target.path(), L"1.7.4"), outside.path()))
+        GTEST_SKIP() << "this system cannot make a link to a folder here";
+
+    EXPECT_FALSE (deploys (source.path(), target.path()));
+    EXPECT_TRUE (snapshotFolder (outside.path()) == elsewhere) << testsupport::differences (elsewhere, snapshotFolder (outside.path()));
 }

@@ -1,0 +1,594 @@
+#include "folderhandle.h"
+
+#include "filesystem.h"
+#include "systeminfo.h"
+
+// windows.h comes first: the others rely on its definitions.
+#include <windows.h>
+
+#include <aclapi.h>
+#include <sddl.h>
+#include <winternl.h>
+
+#include <algorithm>
+#include <memory>
+#include <atomic>
+#include <utility>
+#include <vector>
+
+// Not in every edition of the SDK's headers; the system's own, exported by ntdll.
+extern "C" NTSTATUS NTAPI NtQueryDirectoryFile (HANDLE file, HANDLE event, PVOID apcRoutine, PVOID apcContext, PIO_STATUS_BLOCK ioStatus,
+                                                PVOID information, ULONG length, ULONG informationClass, BOOLEAN singleEntry,
+                                                PUNICODE_STRING fileName, BOOLEAN restartScan);
+
+namespace
+{
+std::atomic<FolderHandle::TreeStepHook> treeStepHook { nullptr };
+
+constexpr ULONG kFileDirectoryInformation = 1;
+constexpr NTSTATUS kNoMoreFiles = static_cast<NTSTATUS> (0x80000006L);
+constexpr NTSTATUS kNotADirectory = static_cast<NTSTATUS> (0xC0000103L);
+constexpr NTSTATUS kFileIsADirectory = static_cast<NTSTATUS> (0xC00000BAL);
+constexpr NTSTATUS kNameNotFound = static_cast<NTSTATUS> (0xC0000034L);
+constexpr NTSTATUS kPathNotFound = static_cast<NTSTATUS> (0xC000003AL);
+
+struct DirectoryEntry // FILE_DIRECTORY_INFORMATION
+{
+    ULONG NextEntryOffset;
+    ULONG FileIndex;
+    LARGE_INTEGER CreationTime;
+    LARGE_INTEGER LastAccessTime;
+    LARGE_INTEGER LastWriteTime;
+    LARGE_INTEGER ChangeTime;
+    LARGE_INTEGER EndOfFile;
+    LARGE_INTEGER AllocationSize;
+    ULONG FileAttributes;
+    ULONG FileNameLength;
+    WCHAR FileName[1];
+};
+
+thread_local DWORD lastFailure = 0;
+
+bool fail (DWORD code)
+{
+    lastFailure = code;
+    SetLastError (code);
+    return false;
+}
+
+bool failWithStatus (NTSTATUS status)
+{
+    return fail (RtlNtStatusToDosError (status));
+}
+
+bool failWithLastError()
+{
+    return fail (GetLastError());
+}
+
+HANDLE folderOf (intptr_t native)
+{
+    return reinterpret_cast<HANDLE> (native);
+}
+
+// A name of one element: anything else could reach past the folder (a colon names a stream).
+bool singleElement (const std::wstring& name)
+{
+    return ! name.empty() && name != L"." && name != L".." && name.find_first_of (L"\\/:") == std::wstring::npos;
+}
+
+struct Handle
+{
+    HANDLE value = nullptr;
+    ~Handle()
+    {
+        if (value != nullptr && value != INVALID_HANDLE_VALUE)
+            CloseHandle (value);
+    }
+    HANDLE release() { return std::exchange (value, nullptr); }
+};
+
+// Opens a name of the folder relative to its handle. FILE_OPEN_REPARSE_POINT opens a link,
+// junction or other reparse point itself instead of what it points at.
+NTSTATUS openRelative (HANDLE folder, const std::wstring& name, ACCESS_MASK access, ULONG disposition, ULONG options, Handle& opened)
+{
+    UNICODE_STRING text;
+    text.Buffer = const_cast<wchar_t*> (name.c_str());
+    text.Length = static_cast<USHORT> (name.size() * sizeof (wchar_t));
+    text.MaximumLength = text.Length;
+    OBJECT_ATTRIBUTES object;
+    InitializeObjectAttributes (&object, &text, OBJ_CASE_INSENSITIVE, folder, nullptr);
+    IO_STATUS_BLOCK io {};
+    return NtCreateFile (&opened.value, access | SYNCHRONIZE, &object, &io, nullptr, FILE_ATTRIBUTE_NORMAL,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, disposition,
+                         options | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_FOR_BACKUP_INTENT, nullptr, 0);
+}
+
+DWORD attributesOf (HANDLE handle)
+{
+    FILE_ATTRIBUTE_TAG_INFO info {};
+    if (! GetFileInformationByHandleEx (handle, FileAttributeTagInfo, &info, sizeof info))
+        return INVALID_FILE_ATTRIBUTES;
+    return info.FileAttributes;
+}
+
+FolderHandle::Kind kindOfAttributes (DWORD attributes)
+{
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        return FolderHandle::Kind::Link;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return FolderHandle::Kind::Folder;
+    if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0)
+        return FolderHandle::Kind::Other;
+    return FolderHandle::Kind::File;
+}
+
+FolderHandle::Status statusOf (NTSTATUS status)
+{
+    if (status == kNameNotFound || status == kPathNotFound)
+        return FolderHandle::Status::Missing;
+    if (status == kNotADirectory)
+        return FolderHandle::Status::NotFolder;
+    return FolderHandle::Status::Failed;
+}
+
+// A folder handle's checks: a reparse point is refused. Returns Ok and keeps the handle, or closes it.
+FolderHandle::Status checkedFolder (Handle& opened)
+{
+    const DWORD attributes = attributesOf (opened.value);
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+    {
+        failWithLastError();
+        return FolderHandle::Status::Failed;
+    }
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        return FolderHandle::Status::Link;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+        return FolderHandle::Status::NotFolder;
+    return FolderHandle::Status::Ok;
+}
+
+constexpr ACCESS_MASK kFolderAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | READ_CONTROL;
+
+// A file of the folder that is no reparse point, opened with the access.
+bool openPlainFile (HANDLE folder, const std::wstring& name, ACCESS_MASK access, ULONG disposition, Handle& opened)
+{
+    if (! singleElement (name))
+        return fail (ERROR_INVALID_NAME);
+    const NTSTATUS status = openRelative (folder, name, access | FILE_READ_ATTRIBUTES, disposition, FILE_NON_DIRECTORY_FILE, opened);
+    if (status != 0)
+        return failWithStatus (status);
+    if (kindOfAttributes (attributesOf (opened.value)) != FolderHandle::Kind::File)
+        return fail (ERROR_CANT_ACCESS_FILE);
+    return true;
+}
+
+bool writeAll (HANDLE file, const std::string& bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size())
+    {
+        const DWORD chunk = static_cast<DWORD> (std::min<size_t> (bytes.size() - done, 1u << 20));
+        DWORD written = 0;
+        if (! WriteFile (file, bytes.data() + done, chunk, &written, nullptr) || written == 0)
+            return false;
+        done += written;
+    }
+    return true;
+}
+
+// Deletes what the handle (opened with DELETE) names: a file, an empty folder, or a link itself.
+bool deleteByHandle (HANDLE handle)
+{
+    FILE_DISPOSITION_INFO disposition {};
+    disposition.DeleteFile = TRUE;
+    return SetFileInformationByHandle (handle, FileDispositionInfo, &disposition, sizeof disposition) != FALSE || failWithLastError();
+}
+
+struct LocalMemory
+{
+    void* pointer = nullptr;
+    ~LocalMemory() { LocalFree (pointer); }
+};
+
+bool sidIs (PSID sid, const wchar_t* text)
+{
+    LocalMemory known;
+    return ConvertStringSidToSidW (text, &known.pointer) && EqualSid (sid, known.pointer);
+}
+
+// This process's own account, if it runs elevated.
+bool isElevatedProcessAccount (PSID sid)
+{
+    if (! runsElevated())
+        return false;
+    HANDLE token = nullptr;
+    if (! OpenProcessToken (GetCurrentProcess(), TOKEN_QUERY, &token))
+        return false;
+    bool same = false;
+    DWORD size = 0;
+    GetTokenInformation (token, TokenUser, nullptr, 0, &size);
+    if (size > 0)
+    {
+        std::unique_ptr<BYTE[]> buffer (new BYTE[size]);
+        if (GetTokenInformation (token, TokenUser, buffer.get(), size, &size))
+            same = EqualSid (reinterpret_cast<TOKEN_USER*> (buffer.get())->User.Sid, sid) != FALSE;
+    }
+    CloseHandle (token);
+    return same;
+}
+
+// The system, the administrators, the system's installer account, and this process's account
+// when it runs elevated.
+bool trustedAccount (PSID sid)
+{
+    return sid != nullptr
+           && (sidIs (sid, L"S-1-5-18") || sidIs (sid, L"S-1-5-32-544")
+               || sidIs (sid, L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464") || isElevatedProcessAccount (sid));
+}
+
+bool ownedByTrusted (HANDLE handle)
+{
+    PSID owner = nullptr;
+    LocalMemory descriptor;
+    if (GetSecurityInfo (handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                         reinterpret_cast<PSECURITY_DESCRIPTOR*> (&descriptor.pointer))
+        != ERROR_SUCCESS)
+        return false;
+    return trustedAccount (owner);
+}
+} // namespace
+
+std::unique_ptr<FolderHandle> FolderHandle::open (const std::wstring& path, Status& status)
+{
+    Handle opened;
+    opened.value = CreateFileW (beyondLengthLimit (path).c_str(), kFolderAccess | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (opened.value == INVALID_HANDLE_VALUE)
+    {
+        opened.value = nullptr;
+        const DWORD error = GetLastError();
+        fail (error);
+        status = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? Status::Missing : Status::Failed;
+        return nullptr;
+    }
+    status = checkedFolder (opened);
+    if (status != Status::Ok)
+        return nullptr;
+    return std::unique_ptr<FolderHandle> (new FolderHandle (path, reinterpret_cast<intptr_t> (opened.release())));
+}
+
+FolderHandle::~FolderHandle()
+{
+    CloseHandle (folderOf (native_));
+}
+
+std::unique_ptr<FolderHandle> FolderHandle::child (const std::wstring& name, Status& status) const
+{
+    if (! singleElement (name))
+    {
+        fail (ERROR_INVALID_NAME);
+        status = Status::Failed;
+        return nullptr;
+    }
+    Handle opened;
+    const NTSTATUS result = openRelative (folderOf (native_), name, kFolderAccess, FILE_OPEN, FILE_DIRECTORY_FILE, opened);
+    if (result != 0)
+    {
+        failWithStatus (result);
+        status = statusOf (result);
+        return nullptr;
+    }
+    status = checkedFolder (opened);
+    if (status != Status::Ok)
+        return nullptr;
+    const std::wstring joined = path_.empty() || path_.back() == L'\\' ? path_ + name : path_ + L"\\" + name;
+    return std::unique_ptr<FolderHandle> (new FolderHandle (joined, reinterpret_cast<intptr_t> (opened.release())));
+}
+
+std::unique_ptr<FolderHandle> FolderHandle::makeChild (const std::wstring& name, Status& status) const
+{
+    if (singleElement (name))
+    {
+        Handle made;
+        // Made with the folder's inherited rights; an existing name is opened as it is and checked.
+        const NTSTATUS result = openRelative (folderOf (native_), name, FILE_LIST_DIRECTORY, FILE_OPEN_IF, FILE_DIRECTORY_FILE, made);
+        if (result != 0 && result != kNotADirectory)
+        {
+            failWithStatus (result);
+            status = Status::Failed;
+            return nullptr;
+        }
+    }
+    return child (name, status);
+}
+
+FolderHandle::Kind FolderHandle::kindOf (const std::wstring& name) const
+{
+    if (! singleElement (name))
+        return Kind::Missing;
+    Handle opened;
+    if (openRelative (folderOf (native_), name, FILE_READ_ATTRIBUTES, FILE_OPEN, 0, opened) != 0)
+        return Kind::Missing;
+    const DWORD attributes = attributesOf (opened.value);
+    return attributes == INVALID_FILE_ATTRIBUTES ? Kind::Missing : kindOfAttributes (attributes);
+}
+
+bool FolderHandle::removeFile (const std::wstring& name) const
+{
+    if (! singleElement (name))
+        return fail (ERROR_INVALID_NAME);
+    Handle opened;
+    const NTSTATUS result = openRelative (folderOf (native_), name, DELETE | FILE_READ_ATTRIBUTES, FILE_OPEN, 0, opened);
+    if (result != 0)
+        return failWithStatus (result);
+    // A folder goes only as a link (a junction): never a real folder with what it holds.
+    if (kindOfAttributes (attributesOf (opened.value)) == Kind::Folder)
+        return fail (ERROR_DIRECTORY);
+    return deleteByHandle (opened.value);
+}
+
+bool FolderHandle::removeEmptyFolder (const std::wstring& name) const
+{
+    if (! singleElement (name))
+        return fail (ERROR_INVALID_NAME);
+    Handle opened;
+    const NTSTATUS result = openRelative (folderOf (native_), name, DELETE | FILE_READ_ATTRIBUTES, FILE_OPEN, FILE_DIRECTORY_FILE, opened);
+    if (result != 0)
+        return failWithStatus (result);
+    if (kindOfAttributes (attributesOf (opened.value)) != Kind::Folder)
+        return fail (ERROR_DIRECTORY);
+    return deleteByHandle (opened.value);
+}
+
+bool FolderHandle::removeTree (const std::wstring& name) const
+{
+    Status status = Status::Failed;
+    const auto folder = child (name, status);
+    if (folder == nullptr)
+        return status == Status::Link || status == Status::NotFolder ? removeFile (name) : status == Status::Missing;
+    std::vector<std::pair<std::wstring, Kind>> entries;
+    bool complete = folder->list ([&entries] (const std::wstring& entry, Kind kind) { entries.emplace_back (entry, kind); });
+    for (const auto& [entry, kind] : entries)
+    {
+        if (const TreeStepHook hook = treeStepHook.load())
+            hook (folder->path(), entry);
+        if (kind == Kind::Folder)
+        {
+            complete = folder->removeTree (entry) && complete;
+            continue;
+        }
+        // A read-only file is made writable first, as the shell's delete does.
+        Handle opened;
+        if (kind == Kind::File && openRelative (folderOf (folder->native_), entry, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, FILE_OPEN, FILE_NON_DIRECTORY_FILE, opened) == 0)
+        {
+            const DWORD attributes = attributesOf (opened.value);
+            if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+            {
+                FILE_BASIC_INFO basic {};
+                basic.FileAttributes = (attributes & ~FILE_ATTRIBUTE_READONLY) | FILE_ATTRIBUTE_NORMAL;
+                SetFileInformationByHandle (opened.value, FileBasicInfo, &basic, sizeof basic);
+            }
+        }
+        complete = folder->removeFile (entry) && complete;
+    }
+    return removeEmptyFolder (name) && complete;
+}
+
+bool FolderHandle::move (const std::wstring& name, const FolderHandle& destination, const std::wstring& newName, bool replace) const
+{
+    if (! singleElement (name) || ! singleElement (newName))
+        return fail (ERROR_INVALID_NAME);
+    Handle opened;
+    const NTSTATUS result = openRelative (folderOf (native_), name, DELETE | FILE_READ_ATTRIBUTES, FILE_OPEN, 0, opened);
+    if (result != 0)
+        return failWithStatus (result);
+    // The new name is given relative to the destination's handle: a rename acts on names, never
+    // on what a link at either of them points at. (The system's own call: the Win32 one takes the
+    // name as a path of its own in some versions, relative to the working folder.)
+    const size_t size = sizeof (FILE_RENAME_INFO) + newName.size() * sizeof (wchar_t);
+    std::vector<BYTE> buffer (size, 0);
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*> (buffer.data());
+    rename->ReplaceIfExists = replace ? TRUE : FALSE;
+    rename->RootDirectory = folderOf (destination.native_);
+    rename->FileNameLength = static_cast<DWORD> (newName.size() * sizeof (wchar_t));
+    std::copy (newName.begin(), newName.end(), rename->FileName);
+    IO_STATUS_BLOCK io {};
+    const NTSTATUS status = NtSetInformationFile (opened.value, &io, rename, static_cast<ULONG> (size), FileRenameInformation);
+    return status == 0 || failWithStatus (status);
+}
+
+bool FolderHandle::copyFrom (const std::wstring& source, const std::wstring& name) const
+{
+    if (! singleElement (name))
+        return fail (ERROR_INVALID_NAME);
+    Handle from;
+    from.value = CreateFileW (beyondLengthLimit (source).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (from.value == INVALID_HANDLE_VALUE)
+    {
+        from.value = nullptr;
+        return failWithLastError();
+    }
+    FILE_BASIC_INFO sourceInfo {};
+    if (! GetFileInformationByHandleEx (from.value, FileBasicInfo, &sourceInfo, sizeof sourceInfo))
+        return failWithLastError();
+
+    // A new file takes the folder's inherited rights, as a copy by CopyFile does. An existing one
+    // is emptied only if it is a plain file with no other name (a hard link planted there would be
+    // another file's); a link at the name is never written through.
+    Handle to;
+    NTSTATUS status = openRelative (folderOf (native_), name, GENERIC_WRITE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, FILE_OPEN_IF,
+                                    FILE_NON_DIRECTORY_FILE, to);
+    if (status != 0)
+        return failWithStatus (status);
+    FILE_STANDARD_INFO standard {};
+    if (kindOfAttributes (attributesOf (to.value)) != Kind::File || ! GetFileInformationByHandleEx (to.value, FileStandardInfo, &standard, sizeof standard)
+        || standard.NumberOfLinks != 1)
+        return fail (ERROR_CANT_ACCESS_FILE);
+    FILE_END_OF_FILE_INFO end {};
+    if (! SetFileInformationByHandle (to.value, FileEndOfFileInfo, &end, sizeof end))
+        return failWithLastError();
+
+    std::vector<char> buffer (1 << 20);
+    for (;;)
+    {
+        DWORD got = 0;
+        if (! ReadFile (from.value, buffer.data(), static_cast<DWORD> (buffer.size()), &got, nullptr))
+            return failWithLastError();
+        if (got == 0)
+            break;
+        if (! writeAll (to.value, std::string (buffer.data(), got)))
+            return failWithLastError();
+    }
+    FILE_BASIC_INFO targetInfo {};
+    targetInfo.LastWriteTime = sourceInfo.LastWriteTime;
+    targetInfo.FileAttributes = (sourceInfo.FileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE))
+                                | FILE_ATTRIBUTE_NORMAL;
+    SetFileInformationByHandle (to.value, FileBasicInfo, &targetInfo, sizeof targetInfo);
+    return true;
+}
+
+bool FolderHandle::inUse (const std::wstring& name) const
+{
+    if (! singleElement (name))
+        return false;
+    Handle opened;
+    const NTSTATUS status = openRelative (folderOf (native_), name, GENERIC_WRITE, FILE_OPEN, FILE_NON_DIRECTORY_FILE, opened);
+    return status != 0 && RtlNtStatusToDosError (status) == ERROR_SHARING_VIOLATION;
+}
+
+bool FolderHandle::makeDurable (const std::vector<std::wstring>& names) const
+{
+    bool all = true;
+    for (const std::wstring& name : names)
+    {
+        Handle opened;
+        if (! openPlainFile (folderOf (native_), name, GENERIC_WRITE, FILE_OPEN, opened) || ! FlushFileBuffers (opened.value))
+            all = failWithLastError();
+    }
+    return all;
+}
+
+bool FolderHandle::readFile (const std::wstring& name, std::string& bytes) const
+{
+    bytes.clear();
+    Handle opened;
+    if (! openPlainFile (folderOf (native_), name, GENERIC_READ, FILE_OPEN, opened))
+        return false;
+    char buffer[16384];
+    for (;;)
+    {
+        DWORD got = 0;
+        if (! ReadFile (opened.value, buffer, sizeof buffer, &got, nullptr))
+            return failWithLastError();
+        if (got == 0)
+            return true;
+        bytes.append (buffer, got);
+    }
+}
+
+bool FolderHandle::createDurableFile (const std::wstring& name, const std::string& bytes) const
+{
+    if (! singleElement (name))
+        return fail (ERROR_INVALID_NAME);
+    Handle made;
+    // FILE_CREATE fails on any existing name, a link's included.
+    const NTSTATUS result = openRelative (folderOf (native_), name, GENERIC_WRITE | DELETE, FILE_CREATE, FILE_NON_DIRECTORY_FILE, made);
+    if (result != 0)
+        return failWithStatus (result);
+    if (writeAll (made.value, bytes) && FlushFileBuffers (made.value))
+        return true;
+    const DWORD error = GetLastError();
+    deleteByHandle (made.value); // made, but not whole (a full volume) or not surely on the disk
+    return fail (error);
+}
+
+bool FolderHandle::appendDurably (const std::wstring& name, const std::string& bytes) const
+{
+    Handle opened;
+    if (! openPlainFile (folderOf (native_), name, FILE_APPEND_DATA, FILE_OPEN, opened))
+        return false;
+    return (writeAll (opened.value, bytes) && FlushFileBuffers (opened.value)) || failWithLastError();
+}
+
+bool FolderHandle::list (const std::function<void (const std::wstring& name, Kind kind)>& visit) const
+{
+    // A handle of its own for the listing: the listing's place is kept in the handle.
+    Handle listing;
+    const NTSTATUS opened = openRelative (folderOf (native_), L"", FILE_LIST_DIRECTORY, FILE_OPEN, FILE_DIRECTORY_FILE, listing);
+    if (opened != 0)
+        return failWithStatus (opened);
+    std::vector<BYTE> buffer (64 * 1024);
+    for (BOOLEAN restart = TRUE;; restart = FALSE)
+    {
+        IO_STATUS_BLOCK io {};
+        const NTSTATUS status = NtQueryDirectoryFile (listing.value, nullptr, nullptr, nullptr, &io, buffer.data(), static_cast<ULONG> (buffer.size()),
+                                                      kFileDirectoryInformation, FALSE, nullptr, restart);
+        if (status == kNoMoreFiles)
+            return true;
+        if (status != 0)
+            return failWithStatus (status);
+        for (size_t offset = 0;;)
+        {
+            const auto* entry = reinterpret_cast<const DirectoryEntry*> (buffer.data() + offset);
+            const std::wstring name (entry->FileName, entry->FileNameLength / sizeof (wchar_t));
+            if (name != L"." && name != L"..")
+                visit (name, kindOfAttributes (entry->FileAttributes));
+            if (entry->NextEntryOffset == 0)
+                break;
+            offset += entry->NextEntryOffset;
+        }
+    }
+}
+
+bool FolderHandle::closedToOthers() const
+{
+    PSID owner = nullptr;
+    PACL access = nullptr;
+    LocalMemory descriptor;
+    if (GetSecurityInfo (folderOf (native_), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr, &access,
+                         nullptr, reinterpret_cast<PSECURITY_DESCRIPTOR*> (&descriptor.pointer))
+        != ERROR_SUCCESS)
+        return failWithLastError();
+    // No access list at all lets everybody do everything.
+    if (! trustedAccount (owner) || access == nullptr)
+        return false;
+    constexpr ACCESS_MASK kChangesNames = FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_DELETE_CHILD | DELETE | WRITE_DAC | WRITE_OWNER
+                                          | GENERIC_WRITE | GENERIC_ALL | MAXIMUM_ALLOWED;
+    for (DWORD index = 0; index < access->AceCount; ++index)
+    {
+        ACE_HEADER* header = nullptr;
+        if (! GetAce (access, index, reinterpret_cast<void**> (&header)))
+            return false;
+        // Entries only for what is made inside later, and denials, give this folder no right.
+        if ((header->AceFlags & INHERIT_ONLY_ACE) != 0 || header->AceType == ACCESS_DENIED_ACE_TYPE)
+            continue;
+        if (header->AceType != ACCESS_ALLOWED_ACE_TYPE)
+            return false; // conditional and object entries: not read here, so not trusted
+        const auto* allowed = reinterpret_cast<const ACCESS_ALLOWED_ACE*> (header);
+        if ((allowed->Mask & kChangesNames) != 0 && ! trustedAccount (const_cast<DWORD*> (&allowed->SidStart)))
+            return false;
+    }
+    return true;
+}
+
+bool FolderHandle::ownedByTrustedAccount (const std::wstring& name) const
+{
+    if (! singleElement (name))
+        return false;
+    Handle opened;
+    if (openRelative (folderOf (native_), name, READ_CONTROL | FILE_READ_ATTRIBUTES, FILE_OPEN, 0, opened) != 0)
+        return false;
+    return ownedByTrusted (opened.value);
+}
+
+uint32_t FolderHandle::lastError()
+{
+    return lastFailure;
+}
+
+void FolderHandle::setTreeStepHook (TreeStepHook hook)
+{
+    treeStepHook = hook;
+}

@@ -1,0 +1,72 @@
+#include "installtree.h"
+
+#include "filesystem.h"
+#include "twpath.h"
+
+std::unique_ptr<InstallTree> InstallTree::open (const std::wstring& installFolder, FolderHandle::Status& status)
+{
+    auto root = FolderHandle::open (installFolder, status);
+    if (root == nullptr)
+        return nullptr;
+    return std::unique_ptr<InstallTree> (new InstallTree (std::move (root)));
+}
+
+const FolderHandle* InstallTree::folder (const std::wstring& relativeFolder, bool make)
+{
+    if (relativeFolder.empty())
+        return root_.get();
+    const auto known = folders_.find (relativeFolder);
+    if (known != folders_.end())
+        return known->second.get();
+
+    // Each level through the one above it.
+    const size_t separator = relativeFolder.rfind (kTwPathSeparator);
+    if (separator == std::wstring::npos)
+        return nullptr;
+    const FolderHandle* parent = folder (relativeFolder.substr (0, separator), make);
+    if (parent == nullptr)
+        return nullptr;
+    const std::wstring name = relativeFolder.substr (separator + 1);
+    FolderHandle::Status status = FolderHandle::Status::Failed;
+    auto opened = make ? parent->makeChild (name, status) : parent->child (name, status);
+    if (opened == nullptr)
+        return nullptr;
+    return folders_.emplace (relativeFolder, std::move (opened)).first->second.get();
+}
+
+const FolderHandle* InstallTree::folderOf (const std::wstring& relative, std::wstring& name, bool make)
+{
+    const size_t separator = relative.rfind (kTwPathSeparator);
+    if (separator == std::wstring::npos)
+        return nullptr;
+    name = relative.substr (separator + 1);
+    return folder (relative.substr (0, separator), make);
+}
+
+bool InstallTree::holds (const std::wstring& relative)
+{
+    const size_t separator = relative.rfind (kTwPathSeparator);
+    if (separator == std::wstring::npos)
+        return false;
+    const std::wstring folderPath = relative.substr (0, separator);
+    auto listed = names_.find (folderPath);
+    if (listed == names_.end())
+    {
+        std::unordered_set<std::wstring> names;
+        if (const FolderHandle* opened = folder (folderPath, false))
+            opened->list ([&names] (const std::wstring& name, FolderHandle::Kind) { names.insert (fileNameKey (name)); });
+        listed = names_.emplace (folderPath, std::move (names)).first;
+    }
+    return listed->second.count (fileNameKey (relative.substr (separator + 1))) > 0;
+}
+
+void InstallTree::forget (const std::wstring& relativeFolder)
+{
+    for (auto it = folders_.begin(); it != folders_.end();)
+    {
+        const std::wstring& path = it->first;
+        const bool below = path.size() > relativeFolder.size() && path.compare (0, relativeFolder.size(), relativeFolder) == 0
+                           && path[relativeFolder.size()] == kTwPathSeparator;
+        it = path == relativeFolder || below ? folders_.erase (it) : std::next (it);
+    }
+}
