@@ -37,6 +37,9 @@ public:
     // The folder at a full path. Links above it are followed (a relocated profile, a mounted
     // volume); the folder itself may not be one.
     static std::unique_ptr<FolderHandle> open (const std::wstring& path, Status& status);
+    // The same, following a link at the folder itself too: for a folder that is the user's own
+    // and may have been moved elsewhere so (a relocated temporary folder).
+    static std::unique_ptr<FolderHandle> openFollowingLinks (const std::wstring& path, Status& status);
 
     ~FolderHandle();
     FolderHandle (const FolderHandle&) = delete;
@@ -77,13 +80,42 @@ public:
     // file system that holds the folder, on Windows a flush of each file.
     bool makeDurable (const std::vector<std::wstring>& names) const;
 
-    // Reads a whole file (not a link) of this folder; false if it cannot be opened or read.
-    bool readFile (const std::wstring& name, std::string& bytes) const;
-    // Creates a file that must not exist yet, with the bytes, and puts it and its folder entry on
-    // the disk.
-    bool createDurableFile (const std::wstring& name, const std::string& bytes) const;
-    // Appends the bytes to an existing file (not a link) and puts them on the disk.
-    bool appendDurably (const std::wstring& name, const std::string& bytes) const;
+    // A file of this folder held open so that no other process can hold it at the same time
+    // (Windows: opened without sharing; Linux: an exclusive lock, which every holder takes): a
+    // deployment holds its journal from writing it to deleting it, and the recovery acts only on
+    // a journal it can hold, never on one a running deployment of another session holds.
+    class HeldFile
+    {
+    public:
+        ~HeldFile();
+        HeldFile (const HeldFile&) = delete;
+        HeldFile& operator= (const HeldFile&) = delete;
+
+        // The whole file, from its start.
+        bool read (std::string& bytes) const;
+        // Appends the bytes and puts them on the disk.
+        bool appendDurably (const std::string& bytes) const;
+        // Whether its owner is one of the accounts closedToOthers accepts.
+        bool ownedByTrustedAccount() const;
+        // Deletes the file while it is held.
+        bool remove();
+        const std::wstring& name() const { return name_; }
+
+    private:
+        friend class FolderHandle;
+        HeldFile (intptr_t file, intptr_t folder, std::wstring name) : file_ (file), folder_ (folder), name_ (std::move (name)) {}
+
+        intptr_t file_;
+        intptr_t folder_; // the folder's handle (not owned)
+        std::wstring name_;
+    };
+
+    // Creates the file (it must not exist) with the bytes, on the disk, and holds it: no other
+    // process ever finds it there without it being held. (On Linux it is written under its name
+    // with ".part" added first.) A held file must go before the folder it was opened in.
+    std::unique_ptr<HeldFile> createHeld (const std::wstring& name, const std::string& bytes) const;
+    // Holds an existing file (not a link); null, with heldElsewhere set, if another holds it.
+    std::unique_ptr<HeldFile> hold (const std::wstring& name, bool& heldElsewhere) const;
 
     // Every name in the folder but "." and "..", with its kind, in the file system's order. False
     // if the folder could not be read to its end.
@@ -106,6 +138,7 @@ public:
 
 private:
     FolderHandle (std::wstring path, intptr_t native) : path_ (std::move (path)), native_ (native) {}
+    static std::unique_ptr<FolderHandle> openPath (const std::wstring& path, bool followLast, Status& status);
 
     std::wstring path_;
     intptr_t native_;

@@ -4,8 +4,10 @@
 #include "twstring.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <atomic>
@@ -88,9 +90,19 @@ int openPlainFile (int folder, const std::string& name, int flags)
 
 std::unique_ptr<FolderHandle> FolderHandle::open (const std::wstring& path, Status& status)
 {
+    return openPath (path, false, status);
+}
+
+std::unique_ptr<FolderHandle> FolderHandle::openFollowingLinks (const std::wstring& path, Status& status)
+{
+    return openPath (path, true, status);
+}
+
+std::unique_ptr<FolderHandle> FolderHandle::openPath (const std::wstring& path, bool followLast, Status& status)
+{
     const std::string name = toUtf8 (path);
     // O_NOFOLLOW refuses a link at the last element only: the folders above may be links.
-    const int folder = ::open (name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int folder = ::open (name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLast ? 0 : O_NOFOLLOW));
     if (folder < 0)
     {
         remember (false);
@@ -269,49 +281,94 @@ bool FolderHandle::makeDurable (const std::vector<std::wstring>&) const
     return remember (syncfs (folderOf (native_)) == 0);
 }
 
-bool FolderHandle::readFile (const std::wstring& name, std::string& bytes) const
-{
-    bytes.clear();
-    const int file = openPlainFile (folderOf (native_), toUtf8 (name), O_RDONLY);
-    if (file < 0)
-        return remember (false);
-    const bool read = remember (readAll (file, bytes));
-    close (file);
-    return read;
-}
-
-bool FolderHandle::createDurableFile (const std::wstring& name, const std::string& bytes) const
+std::unique_ptr<FolderHandle::HeldFile> FolderHandle::createHeld (const std::wstring& name, const std::string& bytes) const
 {
     const std::string element = toUtf8 (name);
     if (! singleElement (element))
     {
         errno = EINVAL;
-        return remember (false);
+        remember (false);
+        return nullptr;
     }
-    // O_EXCL with O_CREAT fails on a link at the name, whatever it points at.
-    const int file = openat (folderOf (native_), element.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    // Written and locked under a name no run reads, then given its own in one step: no other
+    // process finds the file there unlocked or half written.
+    const int folder = folderOf (native_);
+    const std::string part = element + ".part";
+    const int file = openat (folder, part.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (file < 0)
-        return remember (false);
-    bool ok = writeAll (file, bytes) && fsync (file) == 0;
-    ok = close (file) == 0 && ok;
-    // A new file is found again only if its folder entry is on the disk too.
-    ok = ok && fsync (folderOf (native_)) == 0;
-    if (! ok)
     {
         remember (false);
-        unlinkat (folderOf (native_), element.c_str(), 0); // made, but not whole or not surely on the disk
+        return nullptr;
     }
-    return ok;
+    bool named = false;
+    const bool made = flock (file, LOCK_EX | LOCK_NB) == 0 && writeAll (file, bytes) && fsync (file) == 0
+                      && (named = renameat2 (folder, part.c_str(), folder, element.c_str(), RENAME_NOREPLACE) == 0) && fsync (folder) == 0;
+    if (! made)
+    {
+        remember (false);
+        unlinkat (folder, named ? element.c_str() : part.c_str(), 0);
+        close (file);
+        return nullptr;
+    }
+    return std::unique_ptr<HeldFile> (new HeldFile (file, native_, name));
 }
 
-bool FolderHandle::appendDurably (const std::wstring& name, const std::string& bytes) const
+std::unique_ptr<FolderHandle::HeldFile> FolderHandle::hold (const std::wstring& name, bool& heldElsewhere) const
 {
-    const int file = openPlainFile (folderOf (native_), toUtf8 (name), O_WRONLY | O_APPEND);
+    heldElsewhere = false;
+    const int file = openPlainFile (folderOf (native_), toUtf8 (name), O_RDWR);
     if (file < 0)
+    {
+        remember (false);
+        return nullptr;
+    }
+    if (flock (file, LOCK_EX | LOCK_NB) != 0)
+    {
+        heldElsewhere = errno == EWOULDBLOCK;
+        remember (false);
+        close (file);
+        return nullptr;
+    }
+    return std::unique_ptr<HeldFile> (new HeldFile (file, native_, name));
+}
+
+FolderHandle::HeldFile::~HeldFile()
+{
+    close (static_cast<int> (file_)); // lets go of the lock too
+}
+
+bool FolderHandle::HeldFile::read (std::string& bytes) const
+{
+    bytes.clear();
+    return remember (lseek (static_cast<int> (file_), 0, SEEK_SET) == 0 && readAll (static_cast<int> (file_), bytes));
+}
+
+bool FolderHandle::HeldFile::appendDurably (const std::string& bytes) const
+{
+    const int file = static_cast<int> (file_);
+    return remember (lseek (file, 0, SEEK_END) >= 0 && writeAll (file, bytes) && fsync (file) == 0);
+}
+
+bool FolderHandle::HeldFile::ownedByTrustedAccount() const
+{
+    struct stat status {};
+    return fstat (static_cast<int> (file_), &status) == 0 && trustedOwner (status.st_uid);
+}
+
+bool FolderHandle::HeldFile::remove()
+{
+    // The name is removed only while it still names the held file.
+    const std::string element = toUtf8 (name_);
+    struct stat held {};
+    struct stat named {};
+    if (fstat (static_cast<int> (file_), &held) != 0 || fstatat (folderOf (folder_), element.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0)
         return remember (false);
-    bool ok = writeAll (file, bytes) && fsync (file) == 0;
-    ok = close (file) == 0 && ok;
-    return remember (ok);
+    if (held.st_dev != named.st_dev || held.st_ino != named.st_ino)
+    {
+        errno = ENOENT;
+        return remember (false);
+    }
+    return remember (unlinkat (folderOf (folder_), element.c_str(), 0) == 0);
 }
 
 bool FolderHandle::list (const std::function<void (const std::wstring& name, Kind kind)>& visit) const

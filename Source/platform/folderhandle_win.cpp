@@ -90,7 +90,11 @@ struct Handle
 
 // Opens a name of the folder relative to its handle. FILE_OPEN_REPARSE_POINT opens a link,
 // junction or other reparse point itself instead of what it points at.
-NTSTATUS openRelative (HANDLE folder, const std::wstring& name, ACCESS_MASK access, ULONG disposition, ULONG options, Handle& opened)
+constexpr ULONG kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr NTSTATUS kSharingViolation = static_cast<NTSTATUS> (0xC0000043L);
+
+NTSTATUS openRelative (HANDLE folder, const std::wstring& name, ACCESS_MASK access, ULONG disposition, ULONG options, Handle& opened,
+                       ULONG share = kShareAll)
 {
     UNICODE_STRING text;
     text.Buffer = const_cast<wchar_t*> (name.c_str());
@@ -99,8 +103,7 @@ NTSTATUS openRelative (HANDLE folder, const std::wstring& name, ACCESS_MASK acce
     OBJECT_ATTRIBUTES object;
     InitializeObjectAttributes (&object, &text, OBJ_CASE_INSENSITIVE, folder, nullptr);
     IO_STATUS_BLOCK io {};
-    return NtCreateFile (&opened.value, access | SYNCHRONIZE, &object, &io, nullptr, FILE_ATTRIBUTE_NORMAL,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, disposition,
+    return NtCreateFile (&opened.value, access | SYNCHRONIZE, &object, &io, nullptr, FILE_ATTRIBUTE_NORMAL, share, disposition,
                          options | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_FOR_BACKUP_INTENT, nullptr, 0);
 }
 
@@ -177,6 +180,21 @@ bool writeAll (HANDLE file, const std::string& bytes)
     return true;
 }
 
+// Reads from the file's current place to its end.
+bool readToEnd (HANDLE file, std::string& bytes)
+{
+    char buffer[16384];
+    for (;;)
+    {
+        DWORD got = 0;
+        if (! ReadFile (file, buffer, sizeof buffer, &got, nullptr))
+            return failWithLastError();
+        if (got == 0)
+            return true;
+        bytes.append (buffer, got);
+    }
+}
+
 // Deletes what the handle (opened with DELETE) names: a file, an empty folder, or a link itself.
 bool deleteByHandle (HANDLE handle)
 {
@@ -241,9 +259,19 @@ bool ownedByTrusted (HANDLE handle)
 
 std::unique_ptr<FolderHandle> FolderHandle::open (const std::wstring& path, Status& status)
 {
+    return openPath (path, false, status);
+}
+
+std::unique_ptr<FolderHandle> FolderHandle::openFollowingLinks (const std::wstring& path, Status& status)
+{
+    return openPath (path, true, status);
+}
+
+std::unique_ptr<FolderHandle> FolderHandle::openPath (const std::wstring& path, bool followLast, Status& status)
+{
     Handle opened;
-    opened.value = CreateFileW (beyondLengthLimit (path).c_str(), kFolderAccess | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    opened.value = CreateFileW (beyondLengthLimit (path).c_str(), kFolderAccess | SYNCHRONIZE, kShareAll, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | (followLast ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
     if (opened.value == INVALID_HANDLE_VALUE)
     {
         opened.value = nullptr;
@@ -470,46 +498,86 @@ bool FolderHandle::makeDurable (const std::vector<std::wstring>& names) const
     return all;
 }
 
-bool FolderHandle::readFile (const std::wstring& name, std::string& bytes) const
-{
-    bytes.clear();
-    Handle opened;
-    if (! openPlainFile (folderOf (native_), name, GENERIC_READ, FILE_OPEN, opened))
-        return false;
-    char buffer[16384];
-    for (;;)
-    {
-        DWORD got = 0;
-        if (! ReadFile (opened.value, buffer, sizeof buffer, &got, nullptr))
-            return failWithLastError();
-        if (got == 0)
-            return true;
-        bytes.append (buffer, got);
-    }
-}
+// A held journal is opened without any sharing: only attribute reads (a listing) get past it.
+constexpr ACCESS_MASK kHeldAccess = GENERIC_READ | FILE_APPEND_DATA | DELETE | READ_CONTROL;
 
-bool FolderHandle::createDurableFile (const std::wstring& name, const std::string& bytes) const
+std::unique_ptr<FolderHandle::HeldFile> FolderHandle::createHeld (const std::wstring& name, const std::string& bytes) const
 {
     if (! singleElement (name))
-        return fail (ERROR_INVALID_NAME);
+    {
+        fail (ERROR_INVALID_NAME);
+        return nullptr;
+    }
+    // Made and opened in one step, unshared: no other process can open it before it is whole.
     Handle made;
-    // FILE_CREATE fails on any existing name, a link's included.
-    const NTSTATUS result = openRelative (folderOf (native_), name, GENERIC_WRITE | DELETE, FILE_CREATE, FILE_NON_DIRECTORY_FILE, made);
-    if (result != 0)
-        return failWithStatus (result);
-    if (writeAll (made.value, bytes) && FlushFileBuffers (made.value))
-        return true;
-    const DWORD error = GetLastError();
-    deleteByHandle (made.value); // made, but not whole (a full volume) or not surely on the disk
-    return fail (error);
+    const NTSTATUS status = openRelative (folderOf (native_), name, kHeldAccess, FILE_CREATE, FILE_NON_DIRECTORY_FILE, made, 0);
+    if (status != 0)
+    {
+        failWithStatus (status);
+        return nullptr;
+    }
+    if (! writeAll (made.value, bytes) || ! FlushFileBuffers (made.value))
+    {
+        const DWORD error = GetLastError();
+        deleteByHandle (made.value); // made, but not whole (a full volume) or not surely on the disk
+        fail (error);
+        return nullptr;
+    }
+    return std::unique_ptr<HeldFile> (new HeldFile (reinterpret_cast<intptr_t> (made.release()), native_, name));
 }
 
-bool FolderHandle::appendDurably (const std::wstring& name, const std::string& bytes) const
+std::unique_ptr<FolderHandle::HeldFile> FolderHandle::hold (const std::wstring& name, bool& heldElsewhere) const
 {
+    heldElsewhere = false;
+    if (! singleElement (name))
+    {
+        fail (ERROR_INVALID_NAME);
+        return nullptr;
+    }
     Handle opened;
-    if (! openPlainFile (folderOf (native_), name, FILE_APPEND_DATA, FILE_OPEN, opened))
-        return false;
-    return (writeAll (opened.value, bytes) && FlushFileBuffers (opened.value)) || failWithLastError();
+    const NTSTATUS status = openRelative (folderOf (native_), name, kHeldAccess | FILE_READ_ATTRIBUTES, FILE_OPEN, FILE_NON_DIRECTORY_FILE, opened, 0);
+    if (status != 0)
+    {
+        heldElsewhere = status == kSharingViolation;
+        failWithStatus (status);
+        return nullptr;
+    }
+    if (kindOfAttributes (attributesOf (opened.value)) != Kind::File)
+    {
+        fail (ERROR_CANT_ACCESS_FILE);
+        return nullptr;
+    }
+    return std::unique_ptr<HeldFile> (new HeldFile (reinterpret_cast<intptr_t> (opened.release()), native_, name));
+}
+
+FolderHandle::HeldFile::~HeldFile()
+{
+    CloseHandle (folderOf (file_));
+}
+
+bool FolderHandle::HeldFile::read (std::string& bytes) const
+{
+    bytes.clear();
+    LARGE_INTEGER start {};
+    if (! SetFilePointerEx (folderOf (file_), start, nullptr, FILE_BEGIN))
+        return failWithLastError();
+    return readToEnd (folderOf (file_), bytes);
+}
+
+bool FolderHandle::HeldFile::appendDurably (const std::string& bytes) const
+{
+    // Opened to append only: every write goes to the end.
+    return (writeAll (folderOf (file_), bytes) && FlushFileBuffers (folderOf (file_))) || failWithLastError();
+}
+
+bool FolderHandle::HeldFile::ownedByTrustedAccount() const
+{
+    return ownedByTrusted (folderOf (file_));
+}
+
+bool FolderHandle::HeldFile::remove()
+{
+    return deleteByHandle (folderOf (file_));
 }
 
 bool FolderHandle::list (const std::function<void (const std::wstring& name, Kind kind)>& visit) const

@@ -116,7 +116,7 @@ std::vector<std::wstring> findJournals (const FolderHandle& installFolder)
     return journals;
 }
 
-bool writeJournal (const FolderHandle& installFolder, const std::wstring& name, const DeploymentPlan& plan)
+std::unique_ptr<FolderHandle::HeldFile> writeJournal (const FolderHandle& installFolder, const std::wstring& name, const DeploymentPlan& plan)
 {
     std::string text = std::string (kHeader) + "\nsuffix\t" + escaped (plan.suffix) + "\n";
     for (const std::wstring& folder : plan.folders)
@@ -126,19 +126,19 @@ bool writeJournal (const FolderHandle& installFolder, const std::wstring& name, 
     for (const std::wstring& file : plan.created)
         text += "create\t" + escaped (file) + "\n";
     text += std::string (kReady) + "\n";
-    return installFolder.createDurableFile (name, text);
+    return installFolder.createHeld (name, text);
 }
 
-bool markJournalCommitted (const FolderHandle& installFolder, const std::wstring& name)
+bool markJournalCommitted (const FolderHandle::HeldFile& journal)
 {
-    return installFolder.appendDurably (name, std::string (kCommitted) + "\n");
+    return journal.appendDurably (std::string (kCommitted) + "\n");
 }
 
-JournalState readJournal (const FolderHandle& installFolder, const std::wstring& name, DeploymentPlan& plan)
+JournalState readJournal (const FolderHandle::HeldFile& journal, DeploymentPlan& plan)
 {
     plan = {};
     std::string text;
-    if (! installFolder.readFile (name, text))
+    if (! journal.read (text))
         return JournalState::Unusable;
 
     bool ready = false;

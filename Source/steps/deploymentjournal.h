@@ -29,7 +29,9 @@ enum class JournalState
     Committed, // every new file was in place; only moved-aside files may remain
 };
 
-class FolderHandle;
+#include "folderhandle.h"
+
+#include <memory>
 
 // The journal's name for a run's suffix, and whether a name is a journal's.
 std::wstring journalName (const std::wstring& suffix);
@@ -37,7 +39,8 @@ bool isJournalName (const std::wstring& name);
 // The journals at the top of the install folder (files only, never links), in name order.
 std::vector<std::wstring> findJournals (const FolderHandle& installFolder);
 
-// Creates the journal in the install folder (it must not exist) and puts it on the disk.
-bool writeJournal (const FolderHandle& installFolder, const std::wstring& name, const DeploymentPlan& plan);
-bool markJournalCommitted (const FolderHandle& installFolder, const std::wstring& name);
-JournalState readJournal (const FolderHandle& installFolder, const std::wstring& name, DeploymentPlan& plan);
+// Creates the journal in the install folder (it must not exist), puts it on the disk and holds it
+// (see FolderHandle::HeldFile); null if it could not be made.
+std::unique_ptr<FolderHandle::HeldFile> writeJournal (const FolderHandle& installFolder, const std::wstring& name, const DeploymentPlan& plan);
+bool markJournalCommitted (const FolderHandle::HeldFile& journal);
+JournalState readJournal (const FolderHandle::HeldFile& journal, DeploymentPlan& plan);

@@ -93,7 +93,7 @@ std::wstring asideSuffix (int32_t ticks)
 
 // Deletes the earlier files a committed run moved aside; those still in use stay. True when none
 // is left, and the journal is then deleted too.
-bool finishCommitted (InstallTree& tree, const DeploymentPlan& plan, const std::wstring& journal)
+bool finishCommitted (InstallTree& tree, const DeploymentPlan& plan, std::unique_ptr<FolderHandle::HeldFile>& journal)
 {
     tree.forgetNames();
     bool left = false;
@@ -113,7 +113,8 @@ bool finishCommitted (InstallTree& tree, const DeploymentPlan& plan, const std::
     }
     if (left)
         return false;
-    tree.root().removeFile (journal);
+    journal->remove();
+    journal.reset();
     stepTaken();
     return true;
 }
@@ -121,7 +122,7 @@ bool finishCommitted (InstallTree& tree, const DeploymentPlan& plan, const std::
 // Undoes a run as its plan says; the tree is let go of before the install folder itself is
 // removed. False if something could not be undone, the journal included (it then stays, for the
 // next run).
-bool undo (std::unique_ptr<InstallTree>& tree, const DeploymentPlan& plan, const std::wstring& journal)
+bool undo (std::unique_ptr<InstallTree>& tree, const DeploymentPlan& plan, std::unique_ptr<FolderHandle::HeldFile>& journal)
 {
     tree->forgetNames();
     bool complete = true;
@@ -172,11 +173,13 @@ bool undo (std::unique_ptr<InstallTree>& tree, const DeploymentPlan& plan, const
         if (parent != nullptr && parent->removeEmptyFolder (name))
             stepTaken();
     }
-    if (! tree->root().removeFile (journal))
+    if (! journal->remove())
     {
-        TWLOG (product::kLogModule) << L"journal not deleted: " << joinPath (tree->root().path(), journal) << twLastError << FolderHandle::lastError();
+        TWLOG (product::kLogModule) << L"journal not deleted: " << joinPath (tree->root().path(), journal->name()) << twLastError
+                                    << FolderHandle::lastError();
         return false;
     }
+    journal.reset();
     stepTaken();
     if (makesInstallFolder (plan))
     {
@@ -195,6 +198,7 @@ DeploymentTransaction::~DeploymentTransaction() = default;
 bool DeploymentTransaction::begin (const std::vector<std::wstring>& files)
 {
     plan_ = {};
+    journal_.reset();
     tree_.reset();
     if (! pathExists (installFolder_))
     {
@@ -228,12 +232,13 @@ bool DeploymentTransaction::begin (const std::vector<std::wstring>& files)
     // The run's suffix is the tick count; should a name made with it exist already (left by
     // someone else), the next free number is taken, so that undoing the run never touches it.
     const std::wstring top (1, kTwPathSeparator);
+    std::wstring name;
     int32_t ticks = tickCount();
     for (int attempt = 0; attempt < 1000; ++attempt, ++ticks)
     {
         plan_.suffix = asideSuffix (ticks);
-        journal_ = journalName (plan_.suffix);
-        bool free = ! tree_->holds (top + journal_);
+        name = journalName (plan_.suffix);
+        bool free = ! tree_->holds (top + name) && ! tree_->holds (top + name + L".part");
         for (const auto* planned : { &plan_.replaced, &plan_.created })
             for (auto file = planned->begin(); free && file != planned->end(); ++file)
                 free = ! tree_->holds (*file + plan_.suffix) && ! tree_->holds (*file + plan_.suffix + kStagingExtension);
@@ -241,9 +246,10 @@ bool DeploymentTransaction::begin (const std::vector<std::wstring>& files)
             break;
     }
 
-    if (! writeJournal (tree_->root(), journal_, plan_))
+    journal_ = writeJournal (tree_->root(), name, plan_);
+    if (journal_ == nullptr)
     {
-        TWLOG (product::kLogModule) << L"journal not written: " << joinPath (installFolder_, journal_) << twLastError << FolderHandle::lastError();
+        TWLOG (product::kLogModule) << L"journal not written: " << joinPath (installFolder_, name) << twLastError << FolderHandle::lastError();
         tree_.reset();
         if (makesInstallFolder (plan_))
             removeEmptyFolder (installFolder_);
@@ -311,7 +317,7 @@ bool DeploymentTransaction::commit()
     for (const auto& [folder, names] : placed)
         if (! folder->makeDurable (names))
             TWLOG (product::kLogModule) << L"files not surely on the disk in " << folder->path() << twLastError << FolderHandle::lastError();
-    if (! markJournalCommitted (tree_->root(), journal_))
+    if (! markJournalCommitted (*journal_))
         return false;
     stepTaken();
     finishCommitted (*tree_, plan_, journal_);
@@ -320,7 +326,7 @@ bool DeploymentTransaction::commit()
 
 bool DeploymentTransaction::rollBack()
 {
-    return tree_ == nullptr || undo (tree_, plan_, journal_);
+    return tree_ == nullptr || journal_ == nullptr || undo (tree_, plan_, journal_);
 }
 
 bool recoverInstallFolder (const std::wstring& installFolder)
@@ -343,25 +349,53 @@ bool recoverInstallFolder (const std::wstring& installFolder)
             TWLOG (product::kLogModule) << L"journal left alone: others may write in " << installFolder << L": " << journal;
         return true;
     }
-    bool recovered = true;
-    for (const std::wstring& journal : findJournals (tree->root()))
+    // What a run killed while it wrote its journal left (on Linux, under the journal's name with
+    // ".part" added): it named no change yet.
+    std::vector<std::wstring> parts;
+    tree->root().list ([&parts] (const std::wstring& name, FolderHandle::Kind kind) {
+        const std::wstring part = L".part";
+        if (kind == FolderHandle::Kind::File && name.size() > part.size() && name.compare (name.size() - part.size(), part.size(), part) == 0
+            && isJournalName (name.substr (0, name.size() - part.size())))
+            parts.push_back (name);
+    });
+    for (const std::wstring& name : parts)
     {
-        if (! tree->root().ownedByTrustedAccount (journal))
+        bool heldElsewhere = false;
+        if (auto part = tree->root().hold (name, heldElsewhere); part != nullptr && part->ownedByTrustedAccount())
+            part->remove();
+    }
+
+    bool recovered = true;
+    for (const std::wstring& name : findJournals (tree->root()))
+    {
+        // A journal a running deployment holds (another session's installer) is its own.
+        bool heldElsewhere = false;
+        auto journal = tree->root().hold (name, heldElsewhere);
+        if (journal == nullptr)
         {
-            TWLOG (product::kLogModule) << L"journal left alone: another account's: " << joinPath (installFolder, journal);
+            TWLOG (product::kLogModule) << (heldElsewhere ? L"journal left alone: a running deployment holds it: " : L"journal not opened: ")
+                                        << joinPath (installFolder, name) << twLastError << FolderHandle::lastError();
+            // Nothing may be installed over a deployment that still runs.
+            recovered = recovered && ! heldElsewhere;
+            continue;
+        }
+        if (! journal->ownedByTrustedAccount())
+        {
+            TWLOG (product::kLogModule) << L"journal left alone: another account's: " << joinPath (installFolder, name);
             continue;
         }
         DeploymentPlan plan;
-        switch (readJournal (tree->root(), journal, plan))
+        switch (readJournal (*journal, plan))
         {
             case JournalState::Unusable: break;
             case JournalState::Torn:
-                tree->root().removeFile (journal);
+                journal->remove();
                 stepTaken();
                 break;
             case JournalState::Open: recovered = undo (tree, plan, journal) && recovered; break;
             case JournalState::Committed: finishCommitted (*tree, plan, journal); break;
         }
+        journal.reset();
         // A run that made the install folder and was undone took the folder with it.
         if (tree == nullptr)
             break;

@@ -44,8 +44,9 @@ private:
     const std::wstring installFolder_;
     // The install folder and the folders below it, reached through it (from begin on).
     std::unique_ptr<InstallTree> tree_;
-    // The journal's name at the top of the install folder.
-    std::wstring journal_;
+    // The journal at the top of the install folder, held while the run lasts (declared after the
+    // tree, it goes first: it was opened in the tree's install folder).
+    std::unique_ptr<FolderHandle::HeldFile> journal_;
     DeploymentPlan plan_;
 };
 

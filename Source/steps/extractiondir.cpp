@@ -8,6 +8,7 @@
 #include "twlog.h"
 #include "twpath.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <cwctype>
@@ -35,9 +36,60 @@ std::vector<std::unique_ptr<PrivateFolder>> held;
 constexpr int kNameDraws = 8;
 } // namespace
 
+namespace
+{
+// A folder of this run's own in the temporary folder, for when the usual one's name is taken by
+// something that is not this account's folder: "Install-<word>-<16 hexadecimal digits>".
+std::wstring ownMiddle (const std::wstring& productWord, unsigned long long number)
+{
+    wchar_t suffix[24];
+    std::swprintf (suffix, 24, L"-%016llx", number);
+    return extractMiddle (productWord) + suffix;
+}
+
+// Whether a name ends as a run's own folder's does: "-" and 16 hexadecimal digits.
+bool endsWithOwnNumber (const std::wstring& name)
+{
+    return name.size() > 17 && name[name.size() - 17] == L'-'
+           && std::all_of (name.end() - 16, name.end(), [] (wchar_t c) { return std::iswxdigit (c) != 0; });
+}
+
+bool isOwnMiddle (const std::wstring& productWord, const std::wstring& name)
+{
+    const std::wstring prefix = extractMiddle (productWord) + L"-";
+    return name.size() == prefix.size() + 16 && name.compare (0, prefix.size(), prefix) == 0 && endsWithOwnNumber (name);
+}
+
+// Removes the extraction folders in a folder of the temporary folder (through its handle), and
+// the folder itself too if it was a run's own and is empty then.
+void removeExtractDirsIn (const FolderHandle& temporary, const std::wstring& middle, bool ownMiddleToo)
+{
+    FolderHandle::Status status = FolderHandle::Status::Failed;
+    const auto parent = temporary.child (middle, status);
+    if (parent == nullptr)
+        return;
+    std::vector<std::wstring> earlier;
+    parent->list ([&] (const std::wstring& name, FolderHandle::Kind kind) {
+        if (kind == FolderHandle::Kind::Folder && isExtractDirName (name))
+            earlier.push_back (name);
+    });
+    for (const std::wstring& folder : earlier)
+    {
+        if (! parent->ownedByTrustedAccount (folder))
+            continue;
+        if (! parent->removeTree (folder))
+            TWLOG (product::kLogModule) << L"earlier extraction folder not removed: " << joinPath (parent->path(), folder) << twLastError
+                                        << FolderHandle::lastError();
+    }
+    if (ownMiddleToo)
+        temporary.removeEmptyFolder (middle);
+}
+} // namespace
+
 std::wstring createExtractDir (const std::wstring& productWord)
 {
     const std::wstring base = tempFolderPath();
+    std::wstring middle = extractMiddle (productWord);
 
     for (int draw = 0; draw < kNameDraws; ++draw)
     {
@@ -52,7 +104,7 @@ std::wstring createExtractDir (const std::wstring& productWord)
 
         PrivateFolder::Outcome outcome = PrivateFolder::Outcome::Failed;
         uint32_t error = 0;
-        auto folder = PrivateFolder::make (base, extractMiddle (productWord), leaf, outcome, error);
+        auto folder = PrivateFolder::make (base, middle, leaf, outcome, error);
         if (folder != nullptr)
         {
             const std::wstring path = folder->path();
@@ -62,12 +114,19 @@ std::wstring createExtractDir (const std::wstring& productWord)
         }
         if (outcome == PrivateFolder::Outcome::NameTaken)
             continue;
-        TWLOG (product::kLogModule) << (outcome == PrivateFolder::Outcome::Refused ? L"extraction folder refused (a link or another owner on its way): "
-                                                                                    : L"extraction folder not made: ")
-                                    << joinPath (extractParent (productWord), leaf) << twLastError << error;
+        if (outcome == PrivateFolder::Outcome::Refused)
+        {
+            // A file, a link or another account's folder in the place of the folder between: it
+            // is left as it is, and this run unpacks in a folder of its own beside it.
+            TWLOG (product::kLogModule) << L"extraction folder refused (a link, a file or another owner on its way): " << joinPath (joinPath (base, middle), leaf)
+                                        << twLastError << error;
+            middle = ownMiddle (productWord, number);
+            continue;
+        }
+        TWLOG (product::kLogModule) << L"extraction folder not made: " << joinPath (joinPath (base, middle), leaf) << twLastError << error;
         return {};
     }
-    TWLOG (product::kLogModule) << L"every extraction folder name drawn exists already in " << extractParent (productWord);
+    TWLOG (product::kLogModule) << L"every extraction folder name drawn exists already or is refused in " << extractParent (productWord);
     return {};
 }
 
@@ -82,13 +141,21 @@ void removeExtractDir (const std::wstring& path)
                 break;
             }
     }
-    // Through the folder above it, as the earlier ones go: its name there is in a folder of the
-    // user's.
-    FolderHandle::Status status = FolderHandle::Status::Failed;
+    // Through the folders above it, as the earlier ones go: its name is in a folder of the
+    // user's. A folder of the run's own between goes with it.
     const size_t separator = path.rfind (kTwPathSeparator);
-    const auto parent = separator != std::wstring::npos ? FolderHandle::open (path.substr (0, separator), status) : nullptr;
+    const size_t above = separator != std::wstring::npos && separator > 0 ? path.rfind (kTwPathSeparator, separator - 1) : std::wstring::npos;
+    FolderHandle::Status status = FolderHandle::Status::Failed;
+    const auto temporary = above != std::wstring::npos ? FolderHandle::openFollowingLinks (path.substr (0, above), status) : nullptr;
+    const std::wstring middle = above != std::wstring::npos ? path.substr (above + 1, separator - above - 1) : std::wstring();
+    const auto parent = temporary != nullptr ? temporary->child (middle, status) : nullptr;
     if (parent == nullptr || ! parent->removeTree (path.substr (separator + 1)))
+    {
         TWLOG (product::kLogModule) << L"extraction folder not removed: " << path << twLastError << FolderHandle::lastError();
+        return;
+    }
+    if (endsWithOwnNumber (middle))
+        temporary->removeEmptyFolder (middle);
 }
 
 bool isExtractDirName (const std::wstring& name)
@@ -121,22 +188,21 @@ void removeEarlierExtractDirs (const std::wstring& productWord)
 {
     // Each folder and everything in it through handles of the folders above, never following a
     // link that someone swapped in meanwhile; only folders of this account's own making (or the
-    // system's administrators').
+    // system's administrators'). The folders of runs' own beside the usual one go too.
     FolderHandle::Status status = FolderHandle::Status::Failed;
-    const auto parent = FolderHandle::open (extractParent (productWord), status);
-    if (parent == nullptr)
+    std::wstring base = tempFolderPath();
+    if (base.size() > 1 && base.back() == kTwPathSeparator)
+        base.pop_back();
+    const auto temporary = FolderHandle::openFollowingLinks (base, status);
+    if (temporary == nullptr)
         return;
-    std::vector<std::wstring> earlier;
-    parent->list ([&] (const std::wstring& name, FolderHandle::Kind kind) {
-        if (kind == FolderHandle::Kind::Folder && isExtractDirName (name))
-            earlier.push_back (name);
+    std::vector<std::wstring> own;
+    temporary->list ([&] (const std::wstring& name, FolderHandle::Kind kind) {
+        if (kind == FolderHandle::Kind::Folder && isOwnMiddle (productWord, name))
+            own.push_back (name);
     });
-    for (const std::wstring& folder : earlier)
-    {
-        if (! parent->ownedByTrustedAccount (folder))
-            continue;
-        if (! parent->removeTree (folder))
-            TWLOG (product::kLogModule) << L"earlier extraction folder not removed: " << joinPath (parent->path(), folder) << twLastError
-                                        << FolderHandle::lastError();
-    }
+    removeExtractDirsIn (*temporary, extractMiddle (productWord), false);
+    for (const std::wstring& middle : own)
+        if (temporary->ownedByTrustedAccount (middle))
+            removeExtractDirsIn (*temporary, middle, true);
 }

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <functional>
 #include <map>
 #include <regex>
 #include <utility>
@@ -342,11 +343,50 @@ TEST (Extraction, ExtractionDirectoryIsNamedAfterTimeAndARandomNumberAndMadeNewE
     removeExtractDir (directory);
     removeExtractDir (second);
     EXPECT_FALSE (pathExists (directory));
+}
 
-    // Something else in the place of the folder on its way: no folder, and the run says so.
-    shellDeletePath (temporary / L"Install-Tarnwick");
-    ASSERT_TRUE (testsupport::writeFile (temporary / L"Install-Tarnwick", "planted"));
-    EXPECT_EQ (createExtractDir (L"Tarnwick"), L"");
+// Something else in the place of the folder on the way (a file, a link to a folder elsewhere,
+// another account's folder) is left as it is, and the run unpacks in a folder of its own beside
+// it, which goes with the extraction folder.
+TEST (Extraction, APlantedNameOnTheWayIsLeftAndTheRunUnpacksBesideIt)
+{
+    const struct
+    {
+        const char* what;
+        std::function<bool (const std::wstring& planted, const std::wstring& elsewhere)> plant;
+    } cases[] = {
+        { "a file", [] (const std::wstring& planted, const std::wstring&) { return testsupport::writeFile (planted, "planted"); } },
+        { "a link", [] (const std::wstring& planted, const std::wstring& elsewhere) { return testsupport::makeFolderLink (planted, elsewhere); } },
+        { "another account's folder", [] (const std::wstring& planted, const std::wstring&) {
+             return ensureDirectory (planted) == 0 && testsupport::giveToAnotherAccount (planted);
+         } },
+    };
+    std::string unplanted;
+    for (const auto& c : cases)
+    {
+        testsupport::TempDir temporary;
+        testsupport::TempDir elsewhere;
+        testsupport::ScopedTemporaryFolder inTemporary (temporary.path());
+        const std::wstring planted = temporary / L"Install-Tarnwick";
+        if (! c.plant (planted, elsewhere.path()))
+        {
+            unplanted += std::string (unplanted.empty() ? "" : ", ") + c.what;
+            continue;
+        }
+        const std::wstring directory = createExtractDir (L"Tarnwick");
+        ASSERT_NE (directory, L"") << c.what;
+        const std::wstring own = removeFileSpec (directory);
+        EXPECT_EQ (own.compare (0, planted.size() + 1, planted + L"-"), 0) << c.what << ": " << toUtf8 (directory);
+        EXPECT_TRUE (testsupport::writeFile (joinPath (directory, L"entry.bin"), "unpacked")) << c.what;
+        EXPECT_EQ (testsupport::snapshotFolder (elsewhere.path()), testsupport::FolderSnapshot {}) << c.what;
+
+        removeExtractDir (directory);
+        EXPECT_FALSE (pathExists (directory)) << c.what;
+        EXPECT_FALSE (pathExists (removeFileSpec (directory))) << c.what << ": the run's own folder between stays";
+        EXPECT_TRUE (pathExists (planted)) << c.what;
+    }
+    if (! unplanted.empty())
+        GTEST_SKIP() << "this system cannot plant " << unplanted << " here; the other cases passed";
 }
 
 TEST (Extraction, ARunRemovesTheExtractionFoldersEarlierRunsLeftAndNothingElse)

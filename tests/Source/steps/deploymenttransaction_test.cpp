@@ -199,6 +199,37 @@ TEST (DeploymentTransaction, AnInstallFolderOf240CharactersDeploys)
     EXPECT_TRUE (snapshotFolder (target) == newInstallation()) << testsupport::differences (newInstallation(), snapshotFolder (target));
 }
 
+// A deployment holds its journal while it runs: an installer started meanwhile (in another
+// session, where the installer's instance guard is another) undoes nothing of it and installs
+// nothing over it; once the deployment has ended, its journal is gone.
+TEST (DeploymentTransaction, ADeploymentThatRunsIsNeverRecoveredByAnother)
+{
+    TempDir source;
+    TempDir target;
+    makePayload (source.path());
+    testsupport::restoreFolder (target.path(), earlierInstallation());
+    std::vector<std::wstring> files;
+    ASSERT_TRUE (listFiles (source.path(), L"*", files));
+    std::vector<std::wstring> relative;
+    for (const std::wstring& file : files)
+        relative.push_back (file.substr (source.path().size()));
+
+    DeploymentTransaction running (target.path());
+    ASSERT_TRUE (running.begin (relative));
+    for (size_t i = 0; i < files.size(); ++i)
+        ASSERT_TRUE (running.stage (files[i], relative[i]));
+    ASSERT_TRUE (running.placeAll());
+    const FolderSnapshot midway = snapshotFolder (target.path());
+
+    EXPECT_FALSE (recoverInstallFolder (target.path())) << "a deployment that runs is not an earlier run's";
+    EXPECT_TRUE (snapshotFolder (target.path()) == midway) << testsupport::differences (midway, snapshotFolder (target.path()));
+    EXPECT_FALSE (deploys (source.path(), target.path())) << "nothing is installed over a deployment that runs";
+    EXPECT_TRUE (snapshotFolder (target.path()) == midway) << testsupport::differences (midway, snapshotFolder (target.path()));
+
+    ASSERT_TRUE (running.commit());
+    EXPECT_TRUE (snapshotFolder (target.path()) == newInstallation()) << testsupport::differences (newInstallation(), snapshotFolder (target.path()));
+}
+
 TEST (DeploymentTransaction, JournalsThatAreNotWholeOrReachOutsideAreNeverFollowed)
 {
     const std::wstring s (1, kTwPathSeparator);
@@ -246,17 +277,18 @@ TEST (DeploymentTransaction, JournalNamesSurviveCharactersThatEndALine)
     const auto folder = FolderHandle::open (scratch.path(), status);
     ASSERT_NE (folder, nullptr);
     const std::wstring name = journalName (plan.suffix);
-    ASSERT_TRUE (writeJournal (*folder, name, plan));
-    EXPECT_FALSE (writeJournal (*folder, name, plan)) << "an existing journal is never overwritten";
+    auto journal = writeJournal (*folder, name, plan);
+    ASSERT_NE (journal, nullptr);
+    EXPECT_EQ (writeJournal (*folder, name, plan), nullptr) << "an existing journal is never overwritten";
 
     DeploymentPlan read;
-    EXPECT_EQ (readJournal (*folder, name, read), JournalState::Open);
+    EXPECT_EQ (readJournal (*journal, read), JournalState::Open);
     EXPECT_EQ (read.suffix, plan.suffix);
     EXPECT_EQ (read.folders, plan.folders);
     EXPECT_EQ (read.replaced, plan.replaced);
     EXPECT_EQ (read.created, plan.created);
-    ASSERT_TRUE (markJournalCommitted (*folder, name));
-    EXPECT_EQ (readJournal (*folder, name, read), JournalState::Committed);
+    ASSERT_TRUE (markJournalCommitted (*journal));
+    EXPECT_EQ (readJournal (*journal, read), JournalState::Committed);
     EXPECT_EQ (findJournals (*folder), std::vector<std::wstring> { name });
 }
 
