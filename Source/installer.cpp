@@ -9,6 +9,7 @@
 #include "finishinginputs.h"
 #include "installdircheck.h"
 #include "installsettings.h"
+#include "installtree.h"
 #include "messagebox.h"
 #include "messagethread.h"
 #include "productfacts.h"
@@ -163,7 +164,7 @@ void InstallerApp::startInstall (void* parentWindow)
 
 void InstallerApp::startUpdateInstall()
 {
-    ensureDirectory (installPath_);
+    makeInstallFolder (installPath_);
     if (worker_ == nullptr)
         return;
     setInstalling (true);

@@ -52,7 +52,10 @@ public:
     // A folder inside this one.
     std::unique_ptr<FolderHandle> child (const std::wstring& name, Status& status) const;
     // The folder inside this one, made first if missing (an existing folder is opened as it is).
-    std::unique_ptr<FolderHandle> makeChild (const std::wstring& name, Status& status) const;
+    // A folder made with programRights gets the rights of the system's programs folder instead of
+    // those this folder passes down (Windows: the system and the administrators change it, users
+    // read and run; Linux: mode 0755 in any case).
+    std::unique_ptr<FolderHandle> makeChild (const std::wstring& name, Status& status, bool programRights = false) const;
 
     Kind kindOf (const std::wstring& name) const;
 

@@ -140,7 +140,7 @@ std::unique_ptr<FolderHandle> FolderHandle::child (const std::wstring& name, Sta
     return std::unique_ptr<FolderHandle> (new FolderHandle (joined, folder));
 }
 
-std::unique_ptr<FolderHandle> FolderHandle::makeChild (const std::wstring& name, Status& status) const
+std::unique_ptr<FolderHandle> FolderHandle::makeChild (const std::wstring& name, Status& status, bool) const
 {
     const std::string element = toUtf8 (name);
     if (singleElement (element) && mkdirat (folderOf (native_), element.c_str(), 0755) != 0 && errno != EEXIST)

@@ -94,17 +94,20 @@ constexpr ULONG kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 constexpr NTSTATUS kSharingViolation = static_cast<NTSTATUS> (0xC0000043L);
 
 NTSTATUS openRelative (HANDLE folder, const std::wstring& name, ACCESS_MASK access, ULONG disposition, ULONG options, Handle& opened,
-                       ULONG share = kShareAll)
+                       ULONG share = kShareAll, PSECURITY_DESCRIPTOR security = nullptr, bool* created = nullptr)
 {
     UNICODE_STRING text;
     text.Buffer = const_cast<wchar_t*> (name.c_str());
     text.Length = static_cast<USHORT> (name.size() * sizeof (wchar_t));
     text.MaximumLength = text.Length;
     OBJECT_ATTRIBUTES object;
-    InitializeObjectAttributes (&object, &text, OBJ_CASE_INSENSITIVE, folder, nullptr);
+    InitializeObjectAttributes (&object, &text, OBJ_CASE_INSENSITIVE, folder, security);
     IO_STATUS_BLOCK io {};
-    return NtCreateFile (&opened.value, access | SYNCHRONIZE, &object, &io, nullptr, FILE_ATTRIBUTE_NORMAL, share, disposition,
-                         options | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_FOR_BACKUP_INTENT, nullptr, 0);
+    const NTSTATUS status = NtCreateFile (&opened.value, access | SYNCHRONIZE, &object, &io, nullptr, FILE_ATTRIBUTE_NORMAL, share, disposition,
+                                          options | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_FOR_BACKUP_INTENT, nullptr, 0);
+    if (created != nullptr)
+        *created = status == 0 && io.Information == 2; // FILE_CREATED
+    return status;
 }
 
 DWORD attributesOf (HANDLE handle)
@@ -314,13 +317,37 @@ std::unique_ptr<FolderHandle> FolderHandle::child (const std::wstring& name, Sta
     return std::unique_ptr<FolderHandle> (new FolderHandle (joined, reinterpret_cast<intptr_t> (opened.release())));
 }
 
-std::unique_ptr<FolderHandle> FolderHandle::makeChild (const std::wstring& name, Status& status) const
+std::unique_ptr<FolderHandle> FolderHandle::makeChild (const std::wstring& name, Status& status, bool programRights) const
 {
     if (singleElement (name))
     {
+        // The programs folder's rights, protected from what the folder above passes down: the
+        // system and the administrators change it, users read and run what it holds.
+        LocalMemory security;
+        if (programRights
+            && ! ConvertStringSecurityDescriptorToSecurityDescriptorW (L"D:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)", SDDL_REVISION_1,
+                                                                       &security.pointer, nullptr))
+        {
+            failWithLastError();
+            status = Status::Failed;
+            return nullptr;
+        }
         Handle made;
-        // Made with the folder's inherited rights; an existing name is opened as it is and checked.
-        const NTSTATUS result = openRelative (folderOf (native_), name, FILE_LIST_DIRECTORY, FILE_OPEN_IF, FILE_DIRECTORY_FILE, made);
+        bool created = false;
+        // Made in the same call as its rights; an existing name is opened as it is and checked.
+        const NTSTATUS result = openRelative (folderOf (native_), name, FILE_LIST_DIRECTORY | (programRights ? WRITE_DAC : 0), FILE_OPEN_IF,
+                                              FILE_DIRECTORY_FILE, made, kShareAll, security.pointer, &created);
+        // Set once more through the new folder's handle, for a system that does not take rights
+        // given at creation.
+        if (created && programRights)
+        {
+            PACL access = nullptr;
+            BOOL present = FALSE;
+            BOOL defaulted = FALSE;
+            if (GetSecurityDescriptorDacl (security.pointer, &present, &access, &defaulted) && present)
+                SetSecurityInfo (made.value, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr, access,
+                                 nullptr);
+        }
         if (result != 0 && result != kNotADirectory)
         {
             failWithStatus (result);

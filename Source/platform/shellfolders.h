@@ -18,6 +18,11 @@ std::wstring temporaryEntryFolder();
 // for root, else the user's data folder).
 std::wstring programFilesPath();
 
+// Whether a path lies below one of the system's programs folders, whose rights keep users from
+// changing what they hold (Windows: the 64-bit and the 32-bit Program Files). Linux: below /opt or
+// /usr, folders only root changes.
+bool belowProgramsFolders (const std::wstring& path);
+
 // The finishing steps' folders below give false (and leave the path untouched) when the platform
 // cannot supply the folder.
 

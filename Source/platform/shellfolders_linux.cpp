@@ -71,6 +71,11 @@ std::wstring programFilesPath()
     return geteuid() == 0 ? twSystemFolder (L"/opt") : localAppDataPath();
 }
 
+bool belowProgramsFolders (const std::wstring& path)
+{
+    return path.compare (0, 5, L"/opt/") == 0 || path.compare (0, 5, L"/usr/") == 0;
+}
+
 bool desktopFolder (std::wstring& path)
 {
     const std::wstring home = twHomeFolder();

@@ -56,6 +56,19 @@ std::wstring programFilesPath()
     return buffer;
 }
 
+bool belowProgramsFolders (const std::wstring& path)
+{
+    for (const KNOWNFOLDERID& id : { FOLDERID_ProgramFiles, FOLDERID_ProgramFilesX86 })
+    {
+        std::wstring folder;
+        if (knownFolder (id, folder) && ! folder.empty() && path.size() > folder.size() + 1
+            && CompareStringOrdinal (path.c_str(), static_cast<int> (folder.size()), folder.c_str(), static_cast<int> (folder.size()), TRUE) == CSTR_EQUAL
+            && (path[folder.size()] == L'\\' || path[folder.size()] == L'/'))
+            return true;
+    }
+    return false;
+}
+
 bool desktopFolder (std::wstring& path)
 {
     return specialFolder (CSIDL_DESKTOP, false, path);

@@ -203,7 +203,7 @@ bool DeploymentTransaction::begin (const std::vector<std::wstring>& files)
     if (! pathExists (installFolder_))
     {
         plan_.folders.push_back ({});
-        ensureDirectory (installFolder_);
+        makeInstallFolder (installFolder_);
     }
     FolderHandle::Status status = FolderHandle::Status::Failed;
     tree_ = InstallTree::open (installFolder_, status);

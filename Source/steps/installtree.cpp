@@ -1,7 +1,10 @@
 #include "installtree.h"
 
 #include "filesystem.h"
+#include "shellfolders.h"
 #include "twpath.h"
+
+#include <vector>
 
 std::unique_ptr<InstallTree> InstallTree::open (const std::wstring& installFolder, FolderHandle::Status& status)
 {
@@ -69,4 +72,35 @@ void InstallTree::forget (const std::wstring& relativeFolder)
                            && path[relativeFolder.size()] == kTwPathSeparator;
         it = path == relativeFolder || below ? folders_.erase (it) : std::next (it);
     }
+}
+
+bool makeInstallFolder (const std::wstring& installFolder)
+{
+    // Up to the deepest folder that exists (the folders above the install folder may be links:
+    // the administrator's own choice of volume), then down again making each missing one.
+    std::vector<std::wstring> missing;
+    std::wstring existing = installFolder;
+    FolderHandle::Status status = FolderHandle::Status::Failed;
+    std::unique_ptr<FolderHandle> folder;
+    for (;;)
+    {
+        folder = FolderHandle::openFollowingLinks (existing, status);
+        if (folder != nullptr)
+            break;
+        const size_t separator = existing.find_last_of (L"\\/");
+        if (status != FolderHandle::Status::Missing || separator == std::wstring::npos || separator + 1 >= existing.size())
+            return false;
+        missing.push_back (existing.substr (separator + 1));
+        // A root keeps its separator ("/", "C:\\").
+        const bool root = separator == 0 || (separator == 2 && existing[1] == L':');
+        existing.erase (root ? separator + 1 : separator);
+    }
+    const bool programRights = ! belowProgramsFolders (installFolder);
+    for (auto name = missing.rbegin(); name != missing.rend(); ++name)
+    {
+        folder = folder->makeChild (*name, status, programRights);
+        if (folder == nullptr)
+            return false;
+    }
+    return true;
 }

@@ -44,3 +44,9 @@ private:
     std::unordered_map<std::wstring, std::unique_ptr<FolderHandle>> folders_;
     std::unordered_map<std::wstring, std::unordered_set<std::wstring>> names_;
 };
+
+// Makes the install folder and each missing folder above it, each through the one above. Outside
+// the system's programs folders the folders made get the programs folder's rights, so that the
+// install folder is no one's but the administrators' to change even where users may write (a
+// second volume's root). False if a folder could not be made.
+bool makeInstallFolder (const std::wstring& installFolder);

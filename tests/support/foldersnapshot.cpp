@@ -63,7 +63,7 @@ std::string differences (const FolderSnapshot& expected, const FolderSnapshot& a
 
 void restoreFolder (const std::wstring& root, const FolderSnapshot& snapshot)
 {
-    shellDeletePath (root);
+    removeTree (root);
     ensureDirectory (root);
     for (const auto& [name, content] : snapshot)
     {

@@ -21,7 +21,7 @@ std::wstring TempDir::operator/ (const std::wstring& relative) const
 
 TempDir::~TempDir()
 {
-    shellDeletePath (path_);
+    removeTree (path_);
 }
 
 ScopedEnvironment::ScopedEnvironment (const std::string& name, const std::wstring& value) : name_ (name), earlier_ (environment (name))

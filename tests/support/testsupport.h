@@ -29,6 +29,10 @@ private:
 
 std::wstring join (const std::wstring& folder, const std::wstring& name);
 
+// Deletes a folder and everything in it (links as links), at any path length. (The shell's delete
+// under Wine, given a path beyond the usual limit, was seen to delete the working folder instead.)
+void removeTree (const std::wstring& path);
+
 bool writeFile (const std::wstring& path, const std::string& bytes);
 std::string readFile (const std::wstring& path);
 bool copyFile (const std::wstring& from, const std::wstring& to);
@@ -104,6 +108,27 @@ bool makeFolderLink (const std::wstring& link, const std::wstring& target);
 // Lets every account write in the folder (Linux: mode 0777; Windows: an access list that gives
 // everyone full control).
 bool openToEveryone (const std::wstring& folder);
+
+// While it exists, new files and folders keep every permission they are made with (Linux: umask
+// 0; Windows has none).
+class ScopedNoUmask
+{
+public:
+    ScopedNoUmask();
+    ~ScopedNoUmask();
+    ScopedNoUmask (const ScopedNoUmask&) = delete;
+    ScopedNoUmask& operator= (const ScopedNoUmask&) = delete;
+
+private:
+    unsigned earlier_ = 0;
+};
+
+// Whether a folder's access list is its own, protected from what the folder above passes down
+// (Windows); true on Linux, which passes nothing down.
+bool accessListProtected (const std::wstring& folder);
+// Whether the system keeps a folder's access list as given (tried in a folder made in the scratch
+// folder). Wine derives one from the Unix mode bits instead.
+bool keepsAccessLists (const std::wstring& scratch);
 
 // Gives a file to another account than the process's (Linux: uid 4242, which needs root;
 // Windows: the Users group as owner). False if the system refuses.

@@ -197,4 +197,25 @@ bool openToEveryone (const std::wstring& folder)
 {
     return chmod (toUtf8 (folder).c_str(), 0777) == 0;
 }
+ScopedNoUmask::ScopedNoUmask() : earlier_ (umask (0)) {}
+
+ScopedNoUmask::~ScopedNoUmask()
+{
+    umask (static_cast<mode_t> (earlier_));
+}
+
+bool accessListProtected (const std::wstring&)
+{
+    return true;
+}
+
+bool keepsAccessLists (const std::wstring&)
+{
+    return true;
+}
+
+void removeTree (const std::wstring& path)
+{
+    shellDeletePath (path);
+}
 } // namespace testsupport

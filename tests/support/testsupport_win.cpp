@@ -256,4 +256,68 @@ bool openToEveryone (const std::wstring& folder)
     LocalFree (descriptor);
     return set != FALSE;
 }
+namespace
+{
+void removeLongTree (const std::wstring& longPath)
+{
+    const DWORD attributes = GetFileAttributesW (longPath.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+    {
+        WIN32_FIND_DATAW entry {};
+        const HANDLE find = FindFirstFileW ((longPath + L"\\*").c_str(), &entry);
+        if (find != INVALID_HANDLE_VALUE)
+        {
+            do
+            {
+                const std::wstring name = entry.cFileName;
+                if (name != L"." && name != L"..")
+                    removeLongTree (longPath + L"\\" + name);
+            } while (FindNextFileW (find, &entry));
+            FindClose (find);
+        }
+    }
+    SetFileAttributesW (longPath.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        RemoveDirectoryW (longPath.c_str());
+    else
+        DeleteFileW (longPath.c_str());
+}
+} // namespace
+
+ScopedNoUmask::ScopedNoUmask() = default;
+ScopedNoUmask::~ScopedNoUmask() = default;
+
+bool accessListProtected (const std::wstring& folder)
+{
+    DWORD size = 0;
+    GetFileSecurityW (folder.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &size);
+    std::vector<BYTE> descriptor (size);
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    return size > 0 && GetFileSecurityW (folder.c_str(), DACL_SECURITY_INFORMATION, descriptor.data(), size, &size)
+           && GetSecurityDescriptorControl (descriptor.data(), &control, &revision) && (control & SE_DACL_PROTECTED) != 0;
+}
+
+bool keepsAccessLists (const std::wstring& scratch)
+{
+    const std::wstring probe = scratch + L"\\access-list-probe";
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    bool kept = CreateDirectoryW (probe.c_str(), nullptr)
+                && ConvertStringSecurityDescriptorToSecurityDescriptorW (L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)", SDDL_REVISION_1, &descriptor, nullptr)
+                && SetFileSecurityW (probe.c_str(), DACL_SECURITY_INFORMATION, descriptor) && accessListProtected (probe);
+    LocalFree (descriptor);
+    RemoveDirectoryW (probe.c_str());
+    return kept;
+}
+
+void removeTree (const std::wstring& path)
+{
+    // The form beyond the length limit takes a full path with backslashes only.
+    std::wstring full = withNativeSeparators (path);
+    if (full.compare (0, 4, L"\\\\?\\") != 0 && full.size() > 2 && full[1] == L':')
+        full = L"\\\\?\\" + full;
+    removeLongTree (full);
+}
 } // namespace testsupport

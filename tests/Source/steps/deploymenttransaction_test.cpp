@@ -359,6 +359,34 @@ TEST (DeploymentTransaction, RecoveryLeavesAJournalOfAnotherAccount)
     expectPlantedJournalLeftAlone (Planted::AnotherAccounts);
 }
 
+// An install folder the deployment makes where every account may write (a second volume's root)
+// is one that only the administrators change, like the programs folder: a journal there is
+// trusted, and nobody else can plant one.
+TEST (DeploymentTransaction, AnInstallFolderMadeWhereOthersMayWriteIsClosedToThem)
+{
+    TempDir source;
+    TempDir scratch;
+    makePayload (source.path());
+    ASSERT_TRUE (testsupport::openToEveryone (scratch.path()));
+    const std::wstring company = join (scratch.path(), L"Brannock");
+    const std::wstring target = join (company, L"Tarnwick");
+
+    // Made with every permission the folder above would let them have.
+    testsupport::ScopedNoUmask everyPermission;
+    EXPECT_TRUE (deploys (source.path(), target));
+    for (const std::wstring& folder : { company, target })
+    {
+        FolderHandle::Status status = FolderHandle::Status::Failed;
+        const auto opened = FolderHandle::open (folder, status);
+        ASSERT_NE (opened, nullptr) << toUtf8 (folder);
+        EXPECT_TRUE (opened->closedToOthers()) << toUtf8 (folder);
+        if (testsupport::keepsAccessLists (scratch.path()))
+            EXPECT_TRUE (testsupport::accessListProtected (folder)) << toUtf8 (folder) << ": its rights are passed down from the folder above";
+    }
+    if (! testsupport::keepsAccessLists (scratch.path()))
+        GTEST_SKIP() << "this system does not keep a folder's access list as given: only that nobody else may change it is shown";
+}
+
 // A deployment places nothing through a link planted in the install folder in the place of one of
 // its folders: it fails, and the folder the link leads to is untouched.
 TEST (DeploymentTransaction, ADeploymentNeverWritesThroughALinkInTheInstallFolder)
