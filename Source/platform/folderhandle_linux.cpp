@@ -10,14 +10,11 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <atomic>
 #include <utility>
 #include <vector>
 
 namespace
 {
-std::atomic<FolderHandle::TreeStepHook> treeStepHook { nullptr };
-
 thread_local int lastErrorNumber = 0;
 
 bool remember (bool succeeded)
@@ -87,16 +84,6 @@ int openPlainFile (int folder, const std::string& name, int flags)
     return file;
 }
 } // namespace
-
-std::unique_ptr<FolderHandle> FolderHandle::open (const std::wstring& path, Status& status)
-{
-    return openPath (path, false, status);
-}
-
-std::unique_ptr<FolderHandle> FolderHandle::openFollowingLinks (const std::wstring& path, Status& status)
-{
-    return openPath (path, true, status);
-}
 
 std::unique_ptr<FolderHandle> FolderHandle::openPath (const std::wstring& path, bool followLast, Status& status)
 {
@@ -172,6 +159,8 @@ bool FolderHandle::removeFile (const std::wstring& name) const
     return remember (unlinkat (folderOf (native_), element.c_str(), 0) == 0);
 }
 
+void FolderHandle::makeRemovable (const std::wstring&) const {}
+
 bool FolderHandle::removeEmptyFolder (const std::wstring& name) const
 {
     const std::string element = toUtf8 (name);
@@ -182,24 +171,6 @@ bool FolderHandle::removeEmptyFolder (const std::wstring& name) const
     }
     // AT_REMOVEDIR on a link fails (ENOTDIR): the link's target is never touched.
     return remember (unlinkat (folderOf (native_), element.c_str(), AT_REMOVEDIR) == 0);
-}
-
-bool FolderHandle::removeTree (const std::wstring& name) const
-{
-    Status status = Status::Failed;
-    const auto folder = child (name, status);
-    if (folder == nullptr)
-        return status == Status::Link || status == Status::NotFolder ? removeFile (name) : status == Status::Missing;
-    bool complete = true;
-    std::vector<std::pair<std::wstring, Kind>> entries;
-    complete = folder->list ([&entries] (const std::wstring& entry, Kind kind) { entries.emplace_back (entry, kind); });
-    for (const auto& [entry, kind] : entries)
-    {
-        if (const TreeStepHook hook = treeStepHook.load())
-            hook (folder->path(), entry);
-        complete = (kind == Kind::Folder ? folder->removeTree (entry) : folder->removeFile (entry)) && complete;
-    }
-    return removeEmptyFolder (name) && complete;
 }
 
 bool FolderHandle::move (const std::wstring& name, const FolderHandle& destination, const std::wstring& newName, bool replace) const
@@ -433,9 +404,4 @@ bool FolderHandle::ownedByTrustedAccount (const std::wstring& name) const
 uint32_t FolderHandle::lastError()
 {
     return static_cast<uint32_t> (lastErrorNumber);
-}
-
-void FolderHandle::setTreeStepHook (TreeStepHook hook)
-{
-    treeStepHook = hook;
 }

@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <atomic>
 #include <utility>
 #include <vector>
 
@@ -23,8 +22,6 @@ extern "C" NTSTATUS NTAPI NtQueryDirectoryFile (HANDLE file, HANDLE event, PVOID
 
 namespace
 {
-std::atomic<FolderHandle::TreeStepHook> treeStepHook { nullptr };
-
 constexpr ULONG kFileDirectoryInformation = 1;
 constexpr NTSTATUS kNoMoreFiles = static_cast<NTSTATUS> (0x80000006L);
 constexpr NTSTATUS kNotADirectory = static_cast<NTSTATUS> (0xC0000103L);
@@ -260,16 +257,6 @@ bool ownedByTrusted (HANDLE handle)
 }
 } // namespace
 
-std::unique_ptr<FolderHandle> FolderHandle::open (const std::wstring& path, Status& status)
-{
-    return openPath (path, false, status);
-}
-
-std::unique_ptr<FolderHandle> FolderHandle::openFollowingLinks (const std::wstring& path, Status& status)
-{
-    return openPath (path, true, status);
-}
-
 std::unique_ptr<FolderHandle> FolderHandle::openPath (const std::wstring& path, bool followLast, Status& status)
 {
     Handle opened;
@@ -383,6 +370,21 @@ bool FolderHandle::removeFile (const std::wstring& name) const
     return deleteByHandle (opened.value);
 }
 
+void FolderHandle::makeRemovable (const std::wstring& name) const
+{
+    // A read-only file is made writable first, as the shell's delete does.
+    Handle opened;
+    if (! singleElement (name)
+        || openRelative (folderOf (native_), name, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, FILE_OPEN, FILE_NON_DIRECTORY_FILE, opened) != 0)
+        return;
+    const DWORD attributes = attributesOf (opened.value);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) == 0)
+        return;
+    FILE_BASIC_INFO basic {};
+    basic.FileAttributes = (attributes & ~FILE_ATTRIBUTE_READONLY) | FILE_ATTRIBUTE_NORMAL;
+    SetFileInformationByHandle (opened.value, FileBasicInfo, &basic, sizeof basic);
+}
+
 bool FolderHandle::removeEmptyFolder (const std::wstring& name) const
 {
     if (! singleElement (name))
@@ -394,40 +396,6 @@ bool FolderHandle::removeEmptyFolder (const std::wstring& name) const
     if (kindOfAttributes (attributesOf (opened.value)) != Kind::Folder)
         return fail (ERROR_DIRECTORY);
     return deleteByHandle (opened.value);
-}
-
-bool FolderHandle::removeTree (const std::wstring& name) const
-{
-    Status status = Status::Failed;
-    const auto folder = child (name, status);
-    if (folder == nullptr)
-        return status == Status::Link || status == Status::NotFolder ? removeFile (name) : status == Status::Missing;
-    std::vector<std::pair<std::wstring, Kind>> entries;
-    bool complete = folder->list ([&entries] (const std::wstring& entry, Kind kind) { entries.emplace_back (entry, kind); });
-    for (const auto& [entry, kind] : entries)
-    {
-        if (const TreeStepHook hook = treeStepHook.load())
-            hook (folder->path(), entry);
-        if (kind == Kind::Folder)
-        {
-            complete = folder->removeTree (entry) && complete;
-            continue;
-        }
-        // A read-only file is made writable first, as the shell's delete does.
-        Handle opened;
-        if (kind == Kind::File && openRelative (folderOf (folder->native_), entry, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, FILE_OPEN, FILE_NON_DIRECTORY_FILE, opened) == 0)
-        {
-            const DWORD attributes = attributesOf (opened.value);
-            if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
-            {
-                FILE_BASIC_INFO basic {};
-                basic.FileAttributes = (attributes & ~FILE_ATTRIBUTE_READONLY) | FILE_ATTRIBUTE_NORMAL;
-                SetFileInformationByHandle (opened.value, FileBasicInfo, &basic, sizeof basic);
-            }
-        }
-        complete = folder->removeFile (entry) && complete;
-    }
-    return removeEmptyFolder (name) && complete;
 }
 
 bool FolderHandle::move (const std::wstring& name, const FolderHandle& destination, const std::wstring& newName, bool replace) const
@@ -681,9 +649,4 @@ bool FolderHandle::ownedByTrustedAccount (const std::wstring& name) const
 uint32_t FolderHandle::lastError()
 {
     return lastFailure;
-}
-
-void FolderHandle::setTreeStepHook (TreeStepHook hook)
-{
-    treeStepHook = hook;
 }

@@ -371,6 +371,7 @@ TEST (DeploymentTransaction, AnInstallFolderMadeWhereOthersMayWriteIsClosedToThe
     const std::wstring company = join (scratch.path(), L"Brannock");
     const std::wstring target = join (company, L"Tarnwick");
 
+    const bool keepsAccessLists = testsupport::keepsAccessLists (scratch.path());
     // Made with every permission the folder above would let them have.
     testsupport::ScopedNoUmask everyPermission;
     EXPECT_TRUE (deploys (source.path(), target));
@@ -380,10 +381,10 @@ TEST (DeploymentTransaction, AnInstallFolderMadeWhereOthersMayWriteIsClosedToThe
         const auto opened = FolderHandle::open (folder, status);
         ASSERT_NE (opened, nullptr) << toUtf8 (folder);
         EXPECT_TRUE (opened->closedToOthers()) << toUtf8 (folder);
-        if (testsupport::keepsAccessLists (scratch.path()))
+        if (keepsAccessLists)
             EXPECT_TRUE (testsupport::accessListProtected (folder)) << toUtf8 (folder) << ": its rights are passed down from the folder above";
     }
-    if (! testsupport::keepsAccessLists (scratch.path()))
+    if (! keepsAccessLists)
         GTEST_SKIP() << "this system does not keep a folder's access list as given: only that nobody else may change it is shown";
 }
 
