@@ -211,7 +211,14 @@ osslsigncode verify -CAfile cert.pem -in "out-a/$windows_name" > verify.log 2>&1
 grep -q '^Message digest algorithm  *: SHA256' verify.log || fail "the signature is not SHA-256"
 grep -E '^(Message digest algorithm|Current message digest|Calculated message digest|Signature verification)' verify.log
 cp "out-a/$windows_name" tampered.exe
-printf 'X' | dd of=tampered.exe bs=1 seek=$(( $(stat -c %s tampered.exe) / 2 )) conv=notrunc status=none
+# Every bit of the middle byte inverted: a fixed byte written there may be the one it already holds.
+python3 -c 'import sys
+with open(sys.argv[1], "r+b") as f:
+    f.seek(int(sys.argv[2]))
+    byte = f.read(1)[0]
+    f.seek(int(sys.argv[2]))
+    f.write(bytes([byte ^ 0xFF]))' tampered.exe $(( $(stat -c %s tampered.exe) / 2 ))
+cmp -s "out-a/$windows_name" tampered.exe && fail "the copy to tamper with did not change"
 osslsigncode verify -CAfile cert.pem -in tampered.exe > tampered.log 2>&1 && fail "a changed file still verifies"
 
 step "a signature time-stamped by a server (a local one, with a throw-away authority)"
