@@ -4,7 +4,10 @@
 #include <memory>
 #include <string>
 
-// A file opened by path, always shared for reading and writing; owns its handle.
+class TwFolder;
+
+// A file opened by path, or by name in a folder held open, always shared for reading and writing;
+// owns its handle.
 class TwFile
 {
 public:
@@ -17,6 +20,10 @@ public:
     };
 
     explicit TwFile (std::wstring path);
+    // A file of a folder held open: opened by its name there, never through a link, and never if
+    // it has another name as well (see TwFolder::openFile); its size read by its name there. With
+    // no folder nothing opens.
+    TwFile (std::shared_ptr<const TwFolder> folder, std::wstring name);
     ~TwFile();
 
     TwFile (const TwFile&) = delete;
@@ -26,7 +33,8 @@ public:
     void close();
     bool isOpen() const;
 
-    // Size of the file at the path, read from its attributes (not through the handle); -1 on failure.
+    // Size of the file at the path (or at its name in its folder), read from its attributes (not
+    // through the handle); -1 on failure.
     int64_t size() const;
 
     // Sets the length; the position becomes the smaller of the old position and the new length.
@@ -46,6 +54,11 @@ public:
 private:
     struct Native;
 
+    // The descriptor or handle of a file opened in its folder, or -1.
+    intptr_t openInFolder (uint32_t mode) const;
+
     std::wstring path_;
+    std::shared_ptr<const TwFolder> folder_;
+    std::wstring name_; // in the folder; empty for a file opened by path
     std::unique_ptr<Native> native_;
 };

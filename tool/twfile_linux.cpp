@@ -1,5 +1,8 @@
 #include "twfile.h"
 
+#include "twfolder.h"
+#include "twpath.h"
+
 #include "twstring.h"
 
 #include <algorithm>
@@ -15,6 +18,12 @@ struct TwFile::Native
 
 TwFile::TwFile (std::wstring path) : path_ (std::move (path)), native_ (std::make_unique<Native>()) {}
 
+TwFile::TwFile (std::shared_ptr<const TwFolder> folder, std::wstring name)
+    : path_ (folder != nullptr ? joinPath (folder->path(), name) : name), folder_ (std::move (folder)), name_ (std::move (name)),
+      native_ (std::make_unique<Native>())
+{
+}
+
 TwFile::~TwFile()
 {
     close();
@@ -23,7 +32,7 @@ TwFile::~TwFile()
 bool TwFile::open (uint32_t mode)
 {
     close();
-    if (path_.empty())
+    if (name_.empty() && path_.empty())
         return false;
 
     int flags = O_CLOEXEC;
@@ -36,7 +45,7 @@ bool TwFile::open (uint32_t mode)
     if (mode & kWrite)
         flags |= O_CREAT;
 
-    native_->descriptor = ::open (toUtf8 (path_).c_str(), flags, 0644);
+    native_->descriptor = name_.empty() ? ::open (toUtf8 (path_).c_str(), flags, 0644) : static_cast<int> (openInFolder (mode));
     if (native_->descriptor < 0)
         return false;
 
@@ -61,6 +70,8 @@ bool TwFile::isOpen() const
 
 int64_t TwFile::size() const
 {
+    if (! name_.empty())
+        return folder_ != nullptr ? folder_->sizeOf (name_) : -1;
     struct stat info {};
     if (stat (toUtf8 (path_).c_str(), &info) != 0)
         return -1;

@@ -1,5 +1,8 @@
 #include "twfile.h"
 
+#include "twfolder.h"
+#include "twpath.h"
+
 #include <algorithm>
 #include <windows.h>
 
@@ -10,6 +13,12 @@ struct TwFile::Native
 
 TwFile::TwFile (std::wstring path) : path_ (std::move (path)), native_ (std::make_unique<Native>()) {}
 
+TwFile::TwFile (std::shared_ptr<const TwFolder> folder, std::wstring name)
+    : path_ (folder != nullptr ? joinPath (folder->path(), name) : name), folder_ (std::move (folder)), name_ (std::move (name)),
+      native_ (std::make_unique<Native>())
+{
+}
+
 TwFile::~TwFile()
 {
     close();
@@ -18,7 +27,7 @@ TwFile::~TwFile()
 bool TwFile::open (uint32_t mode)
 {
     close();
-    if (path_.empty())
+    if (name_.empty() && path_.empty())
         return false;
 
     DWORD access = 0;
@@ -27,8 +36,11 @@ bool TwFile::open (uint32_t mode)
     if (mode & kWrite)
         access |= GENERIC_WRITE;
 
-    native_->handle = CreateFileW (path_.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                   (mode & kWrite) ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (name_.empty())
+        native_->handle = CreateFileW (path_.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                       (mode & kWrite) ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    else if (const intptr_t opened = openInFolder (mode); opened != -1)
+        native_->handle = reinterpret_cast<HANDLE> (opened);
     if (native_->handle == INVALID_HANDLE_VALUE)
         return false;
 
@@ -53,6 +65,8 @@ bool TwFile::isOpen() const
 
 int64_t TwFile::size() const
 {
+    if (! name_.empty())
+        return folder_ != nullptr ? folder_->sizeOf (name_) : -1;
     WIN32_FILE_ATTRIBUTE_DATA attributes {};
     if (! GetFileAttributesExW (path_.c_str(), GetFileExInfoStandard, &attributes))
         return -1;

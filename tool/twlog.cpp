@@ -148,18 +148,30 @@ std::wstring TwLog::logFilePath()
     if (localAppDataPath().empty())
         return {};
 
+    return joinPath (joinPath (userDataPath(), L"log"), logFileName());
+}
+
+std::wstring TwLog::logFileName()
+{
     std::wstring name = moduleFileName();
     const size_t dot = name.rfind (L'.');
     if (dot != std::wstring::npos && dot > 0)
         name.erase (dot);
-
-    return joinPath (joinPath (userDataPath(), L"log"), name + L".log");
+    return name + L".log";
 }
 
-TwLog::TwLog() : path_ (logFilePath()), file_ (path_)
+std::shared_ptr<const TwFolder> TwLog::openLogFolder()
 {
-    if (! path_.empty())
-        ensureDirectory (path_.substr (0, path_.rfind (kTwPathSeparator) + 1));
+    const std::wstring base = localAppDataPath();
+    if (base.empty())
+        return nullptr;
+    std::vector<std::wstring> names = userDataFolderNames();
+    names.push_back (L"log");
+    return TwFolder::open (base, names);
+}
+
+TwLog::TwLog() : path_ (logFilePath()), folder_ (path_.empty() ? nullptr : openLogFolder()), file_ (folder_, logFileName())
+{
     start();
 }
 
@@ -197,10 +209,13 @@ void TwLog::writerMain()
     if (file_.size() > kLogRotateSize)
     {
         file_.close();
-        const std::wstring backup = path_ + L".bak";
-        if (pathExists (backup))
-            TwFile::remove (backup);
-        TwFile::rename (path_, backup);
+        const std::wstring name = logFileName();
+        const std::wstring backup = name + L".bak";
+        if (folder_ != nullptr)
+        {
+            folder_->remove (backup);
+            folder_->rename (name, backup);
+        }
         file_.open (TwFile::kRead | TwFile::kWrite | TwFile::kTruncate);
     }
 

@@ -2,6 +2,7 @@
 
 #include "twevent.h"
 #include "twfile.h"
+#include "twfolder.h"
 #include "twlogtime.h"
 #include "twnativethread.h"
 
@@ -60,7 +61,8 @@ struct TwLogEntry
 
 // The process's asynchronous log: statements are stamped and queued; a writer thread appends
 // them to <per-user data folder>/log/<executable name>.log. Nothing is created until the first
-// statement. At process exit the writer is given five seconds to write what is queued.
+// statement. The folders on the way are never followed if they are links, nor is the file (nor is
+// a file written that has another name as well): then nothing is written. At process exit the writer is given five seconds to write what is queued.
 class TwLog
 {
 public:
@@ -80,6 +82,8 @@ public:
 
     // The log file's path for the running executable; empty if there is no per-user folder.
     static std::wstring logFilePath();
+    // Its file name: the executable's name without its extension, and ".log".
+    static std::wstring logFileName();
 
 private:
     TwLog();
@@ -92,8 +96,13 @@ private:
     void writeBatch();
     void writeEndRecord();
 
+    // The log's folder, held open from the start: the log is created, emptied and renamed only
+    // through it, so that a link planted in the user's folders never leads a write elsewhere.
+    static std::shared_ptr<const TwFolder> openLogFolder();
+
     uint32_t threadId_ = 0;
     std::wstring path_;
+    std::shared_ptr<const TwFolder> folder_;
     TwEvent wakeEvent_;
     std::unique_ptr<TwNativeThread> writerThread_;
     std::mutex queueMutex_;

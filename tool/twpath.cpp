@@ -26,7 +26,15 @@ std::wstring moduleFileName()
     return separator == std::wstring::npos ? path : path.substr (separator + 1);
 }
 
+std::vector<std::wstring> userDataFolderNames()
+{
+    return { L"Brannock", L"Pluvex" };
+}
+
 std::wstring userDataPath()
 {
-    return joinPath (joinPath (localAppDataPath(), L"Brannock"), L"Pluvex");
+    std::wstring path = localAppDataPath();
+    for (const std::wstring& name : userDataFolderNames())
+        path = joinPath (path, name);
+    return path;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The platform's path separator; every path algorithm is written once around it.
 #if defined(_WIN32)
@@ -28,6 +29,8 @@ std::wstring localAppDataPath();
 
 // localAppDataPath() + "\Brannock\Pluvex": the installer's per-user data folder (not created here).
 std::wstring userDataPath();
+// The folders of userDataPath() below the local application-data folder, outermost first.
+std::vector<std::wstring> userDataFolderNames();
 
 // True if the path names an existing file or directory.
 bool pathExists (const std::wstring& path);

@@ -37,10 +37,12 @@ public:
     const std::wstring& baseDir() const { return baseDir_; }
 
 private:
-    // The target of an entry whose name stays inside its folder, with the folder made; false for
-    // any other name.
+    // The target of an entry of the base folder whose name stays inside it, with its folder made;
+    // false for any other name.
     bool _entryTarget (const std::wstring& entryPath, std::wstring& fullPath);
-    // Computes the target of an entry and creates its folder; always returns false.
+    // Writes an AppData or TEMP entry.
+    bool _outputRoutedEntry (const std::wstring& entryPath, bool isDirectory, const uint8_t* data, size_t size);
+    // Computes the target of an entry in the base folder and creates its folder; always returns false.
     bool _confirmFilePath (const std::wstring& entryPath, std::wstring& fullPath);
 
     std::wstring baseDir_;

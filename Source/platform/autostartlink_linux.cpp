@@ -1,5 +1,6 @@
 #include "autostartlink.h"
 
+#include "folderhandle.h"
 #include "productfacts.h"
 #include "shellfolders.h"
 #include "shelllink.h"
@@ -7,41 +8,44 @@
 #include "twstring.h"
 #include "twuserfolders.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <unistd.h>
+#include <cstdint>
 
 namespace
 {
-std::wstring autostartFolder()
+// The user's autostart folder, reached through the configuration folder's handle: run as root in
+// a user's folders, a link planted on the way is never followed.
+std::unique_ptr<FolderHandle> autostartFolder (bool make, FolderHandle::Status& status)
 {
     const std::wstring config = twConfigHome();
-    return config.empty() ? std::wstring() : config + L"/autostart";
+    status = FolderHandle::Status::Missing;
+    return config.empty() ? nullptr : FolderHandle::openBelow (config, L"autostart", make, status);
 }
 
-std::wstring autostartLinkPath (const std::wstring& folder)
+std::wstring autostartLinkName()
 {
-    return joinPath (folder, product::kDesktopName + std::wstring (kShortcutSuffix));
+    return product::kDesktopName + std::wstring (kShortcutSuffix);
 }
 } // namespace
 
 int writeAutostartLink (const std::wstring& target, const std::wstring& arguments, const std::wstring& description,
                         const std::wstring& iconPath)
 {
-    const std::wstring folder = autostartFolder();
-    if (folder.empty())
-        return -ENOENT;
-    const int made = ensureDirectory (folder);
-    if (made > 1)
-        return -made;
-    return createShortcut (target, arguments, autostartLinkPath (folder), description, L"", iconPath);
+    FolderHandle::Status status = FolderHandle::Status::Failed;
+    const std::unique_ptr<FolderHandle> folder = autostartFolder (true, status);
+    if (folder == nullptr)
+        return status == FolderHandle::Status::Missing ? -ENOENT : -static_cast<int> (std::max<uint32_t> (FolderHandle::lastError(), 1));
+    return createShortcut (*folder, autostartLinkName(), target, arguments, description, L"", iconPath);
 }
 
 int removeAutostartLink()
 {
-    const std::wstring folder = autostartFolder();
-    if (folder.empty())
-        return 0;
-    if (::unlink (toUtf8 (autostartLinkPath (folder)).c_str()) != 0 && errno != ENOENT)
-        return -errno;
+    FolderHandle::Status status = FolderHandle::Status::Failed;
+    const std::unique_ptr<FolderHandle> folder = autostartFolder (false, status);
+    if (folder == nullptr)
+        return status == FolderHandle::Status::Missing ? 0 : -static_cast<int> (std::max<uint32_t> (FolderHandle::lastError(), 1));
+    if (! folder->removeFile (autostartLinkName()) && FolderHandle::lastError() != ENOENT)
+        return -static_cast<int> (FolderHandle::lastError());
     return 0;
 }

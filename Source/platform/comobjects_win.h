@@ -39,6 +39,7 @@ public:
     ComPointer& operator= (const ComPointer&) = delete;
 
     Interface* operator->() const { return object_; }
+    Interface* get() const { return object_; }
     // Where a creating or querying call puts the reference; only on an empty owner.
     void** receive() { return reinterpret_cast<void**> (&object_); }
     // The same for a call that gives the interface's own type.

@@ -6,10 +6,16 @@
 
 bool writeAll (int file, const std::string& bytes)
 {
+    return writeAll (file, bytes.data(), bytes.size());
+}
+
+bool writeAll (int file, const void* data, size_t size)
+{
+    const auto* bytes = static_cast<const char*> (data);
     size_t done = 0;
-    while (done < bytes.size())
+    while (done < size)
     {
-        const ssize_t written = write (file, bytes.data() + done, bytes.size() - done);
+        const ssize_t written = write (file, bytes + done, size - done);
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
@@ -61,7 +67,7 @@ bool copyContents (int from, int to)
             return true;
         if (got < 0 && errno == EINTR)
             continue;
-        if (got < 0 || ! writeAll (to, std::string (buffer.data(), static_cast<size_t> (got))))
+        if (got < 0 || ! writeAll (to, buffer.data(), static_cast<size_t> (got)))
             return false;
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // Writing through open file descriptors, shared by the Linux file calls.
@@ -7,6 +8,7 @@
 // Writes every byte, carrying on after a write cut short or interrupted; false (errno set) on a
 // failure.
 bool writeAll (int file, const std::string& bytes);
+bool writeAll (int file, const void* data, size_t size);
 
 // Reads the rest of an open file into the bytes; false (errno set) on a failure.
 bool readAll (int file, std::string& bytes);

@@ -2,6 +2,8 @@
 
 #include "entryfile_native.h"
 
+#include <cstring>
+
 EntryFile::EntryFile() : native_ (std::make_unique<Native>())
 {
     File_Construct (&native_->file);
@@ -34,4 +36,10 @@ bool EntryFile::writeAt (size_t offset, const void* data, size_t size)
     if (offset == 0)
         native_->afterWrite (data, size);
     return true;
+}
+
+bool isProgramContent (const void* data, size_t size)
+{
+    const auto* bytes = static_cast<const unsigned char*> (data);
+    return (size >= 4 && std::memcmp (bytes, "\x7f" "ELF", 4) == 0) || (size >= 2 && bytes[0] == '#' && bytes[1] == '!');
 }

@@ -31,3 +31,8 @@ private:
     std::unique_ptr<Native> native_;
     uint32_t createError_ = 0;
 };
+
+// Whether the bytes begin a program the system runs by its content (an ELF image, or a script
+// with "#!"): the archive's entries carry no permissions, so on Linux such a file is made
+// executable.
+bool isProgramContent (const void* data, size_t size);

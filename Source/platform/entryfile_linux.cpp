@@ -24,10 +24,6 @@ bool EntryFile::create (const std::wstring& path)
 
 void EntryFile::Native::afterWrite (const void* data, size_t size)
 {
-    // The archive's entries carry no permissions here: programs (ELF files and scripts) are made
-    // executable by their content.
-    const auto* bytes = static_cast<const unsigned char*> (data);
-    const bool isProgram = (size >= 4 && std::memcmp (bytes, "\x7f" "ELF", 4) == 0) || (size >= 2 && bytes[0] == '#' && bytes[1] == '!');
-    if (isProgram)
+    if (isProgramContent (data, size))
         fchmod (file.fd, 0755);
 }

@@ -24,16 +24,8 @@ bool movePlainFile (const std::wstring& from, const std::wstring& to);
 // cannot take (Windows: 259 characters or more) fail with the system's code for a name too long,
 // never cut to another file's name.
 int shellRename (const std::wstring& from, const std::wstring& to);
-// Copies a file, replacing an existing destination.
-bool copyPlainFile (const std::wstring& from, const std::wstring& to);
-// Renames a file over an existing destination in one step (MoveFileExW with
-// MOVEFILE_REPLACE_EXISTING; rename): the destination holds its old or its new file, never neither.
-bool replaceFile (const std::wstring& from, const std::wstring& to);
 // Removes a folder that is empty.
 bool removeEmptyFolder (const std::wstring& path);
-// True when a running program holds the file so that it cannot be written (a sharing violation on
-// opening it for writing; on Linux the text file of a running program).
-bool fileInUse (const std::wstring& path);
 // The calling thread's last platform error code.
 uint32_t lastErrorCode();
 

@@ -95,49 +95,9 @@ int shellRename (const std::wstring& from, const std::wstring& to)
     return movePlainFile (from, to) ? 0 : lastError;
 }
 
-bool copyPlainFile (const std::wstring& from, const std::wstring& to)
-{
-    const int source = open (narrow (from).c_str(), O_RDONLY | O_CLOEXEC);
-    if (source < 0)
-        return remember (false);
-
-    struct stat info {};
-    fstat (source, &info);
-    const int target = open (narrow (to).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, info.st_mode & 0777);
-    if (target < 0)
-    {
-        remember (false);
-        close (source);
-        return false;
-    }
-
-    bool ok = copyContents (source, target) || remember (false);
-    fchmod (target, info.st_mode & 0777);
-    close (source);
-    if (close (target) != 0)
-        ok = remember (false);
-    return ok;
-}
-
-bool replaceFile (const std::wstring& from, const std::wstring& to)
-{
-    return remember (rename (narrow (from).c_str(), narrow (to).c_str()) == 0);
-}
-
 bool removeEmptyFolder (const std::wstring& path)
 {
     return remember (rmdir (narrow (path).c_str()) == 0);
-}
-
-bool fileInUse (const std::wstring& path)
-{
-    const int file = open (narrow (path).c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (file >= 0)
-    {
-        close (file);
-        return false;
-    }
-    return errno == ETXTBSY;
 }
 
 uint32_t lastErrorCode()

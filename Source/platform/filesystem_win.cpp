@@ -63,34 +63,9 @@ int shellRename (const std::wstring& from, const std::wstring& to)
     return SHFileOperationW (&operation);
 }
 
-bool copyPlainFile (const std::wstring& from, const std::wstring& to)
-{
-    return CopyFileW (from.c_str(), to.c_str(), FALSE) != FALSE;
-}
-
-bool replaceFile (const std::wstring& from, const std::wstring& to)
-{
-    return MoveFileExW (from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
-}
-
 bool removeEmptyFolder (const std::wstring& path)
 {
     return RemoveDirectoryW (path.c_str()) != FALSE;
-}
-
-bool fileInUse (const std::wstring& path)
-{
-    // Every sharing mode is offered: only a holder that denies writing (a running program's image,
-    // a file opened without write sharing) makes the open fail with a sharing violation.
-    const HANDLE file = CreateFileW (path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE)
-    {
-        CloseHandle (file);
-        return false;
-    }
-    const DWORD error = GetLastError();
-    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
 }
 
 uint32_t lastErrorCode()

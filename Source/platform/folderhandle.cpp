@@ -1,5 +1,8 @@
 #include "folderhandle.h"
 
+#include "filesystem.h"
+#include "twpath.h"
+
 #include <atomic>
 #include <utility>
 #include <vector>
@@ -17,6 +20,28 @@ std::unique_ptr<FolderHandle> FolderHandle::open (const std::wstring& path, Stat
 std::unique_ptr<FolderHandle> FolderHandle::openFollowingLinks (const std::wstring& path, Status& status)
 {
     return openPath (path, true, status);
+}
+
+std::unique_ptr<FolderHandle> FolderHandle::openBelow (const std::wstring& root, const std::wstring& relative, bool make, Status& status)
+{
+    std::unique_ptr<FolderHandle> folder = openFollowingLinks (root, status);
+    if (folder == nullptr && make && status == Status::Missing && createDirectoryTree (root) == 0)
+        folder = openFollowingLinks (root, status);
+    const std::wstring names = withNativeSeparators (relative);
+    size_t start = 0;
+    while (folder != nullptr && start < names.size())
+    {
+        size_t end = names.find (kTwPathSeparator, start);
+        if (end == std::wstring::npos)
+            end = names.size();
+        if (end > start)
+        {
+            const std::wstring name = names.substr (start, end - start);
+            folder = make ? folder->makeChild (name, status) : folder->child (name, status);
+        }
+        start = end + 1;
+    }
+    return folder;
 }
 
 bool FolderHandle::removeTree (const std::wstring& name) const

@@ -40,6 +40,12 @@ public:
     // The same, following a link at the folder itself too: for a folder that is the user's own
     // and may have been moved elsewhere so (a relocated temporary folder).
     static std::unique_ptr<FolderHandle> openFollowingLinks (const std::wstring& path, Status& status);
+    // A folder below a root folder that the system names for the user (the profile's data, the
+    // desktop, the temporary folder): the root is opened following links, as the system gives it;
+    // each folder of the relative path below it is reached through the one above and never
+    // followed if it is a link. With make, missing folders are made (with the rights their parent
+    // passes down; a missing root by its path). A relative path with "." or ".." elements fails.
+    static std::unique_ptr<FolderHandle> openBelow (const std::wstring& root, const std::wstring& relative, bool make, Status& status);
 
     ~FolderHandle();
     FolderHandle (const FolderHandle&) = delete;
@@ -76,6 +82,10 @@ public:
     // permissions (Linux) or its attributes and time of last change (Windows), as a copy by the
     // system's own call has them.
     bool copyFrom (const std::wstring& source, const std::wstring& name) const;
+    // Writes a whole file under a name of this folder: made under a name of its own beside it,
+    // then renamed over the name in one step, so that a link at the name is replaced, never
+    // written through, and a reader never finds half a file. A program is made executable (Linux).
+    bool writeFile (const std::wstring& name, const void* data, size_t size, bool program = false) const;
     // Whether a running program holds the file so that it cannot be written (a sharing violation
     // on opening it for writing; on Linux the text file of a running program).
     bool inUse (const std::wstring& name) const;

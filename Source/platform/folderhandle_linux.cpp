@@ -195,6 +195,32 @@ bool FolderHandle::move (const std::wstring& name, const FolderHandle& destinati
     return remember (renameat (folderOf (native_), from.c_str(), folderOf (destination.native_), to.c_str()) == 0);
 }
 
+bool FolderHandle::writeFile (const std::wstring& name, const void* data, size_t size, bool program) const
+{
+    const std::string element = toUtf8 (name);
+    if (! singleElement (element))
+    {
+        errno = EINVAL;
+        return remember (false);
+    }
+    const int folder = folderOf (native_);
+    const std::string temporary = element + ".tmp-" + std::to_string (getpid());
+    unlinkat (folder, temporary.c_str(), 0); // left by a run that was killed (or planted there: a link goes itself)
+    const int file = openat (folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (file < 0)
+        return remember (false);
+    bool ok = writeAll (file, data, size) && fchmod (file, program ? 0755 : 0644) == 0 && fdatasync (file) == 0;
+    ok = close (file) == 0 && ok;
+    ok = ok && renameat (folder, temporary.c_str(), folder, element.c_str()) == 0;
+    if (! ok)
+    {
+        const int error = errno;
+        unlinkat (folder, temporary.c_str(), 0);
+        errno = error;
+    }
+    return remember (ok);
+}
+
 bool FolderHandle::copyFrom (const std::wstring& source, const std::wstring& name) const
 {
     const std::string element = toUtf8 (name);

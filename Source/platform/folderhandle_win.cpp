@@ -2,6 +2,7 @@
 
 #include "filesystem.h"
 #include "systeminfo.h"
+#include "twrelativeopen_win.h"
 
 // windows.h comes first: the others rely on its definitions.
 #include <windows.h>
@@ -93,18 +94,7 @@ constexpr NTSTATUS kSharingViolation = static_cast<NTSTATUS> (0xC0000043L);
 NTSTATUS openRelative (HANDLE folder, const std::wstring& name, ACCESS_MASK access, ULONG disposition, ULONG options, Handle& opened,
                        ULONG share = kShareAll, PSECURITY_DESCRIPTOR security = nullptr, bool* created = nullptr)
 {
-    UNICODE_STRING text;
-    text.Buffer = const_cast<wchar_t*> (name.c_str());
-    text.Length = static_cast<USHORT> (name.size() * sizeof (wchar_t));
-    text.MaximumLength = text.Length;
-    OBJECT_ATTRIBUTES object;
-    InitializeObjectAttributes (&object, &text, OBJ_CASE_INSENSITIVE, folder, security);
-    IO_STATUS_BLOCK io {};
-    const NTSTATUS status = NtCreateFile (&opened.value, access | SYNCHRONIZE, &object, &io, nullptr, FILE_ATTRIBUTE_NORMAL, share, disposition,
-                                          options | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_FOR_BACKUP_INTENT, nullptr, 0);
-    if (created != nullptr)
-        *created = status == 0 && io.Information == 2; // FILE_CREATED
-    return status;
+    return twOpenRelative (folder, name, access, share, disposition, options | FILE_OPEN_FOR_BACKUP_INTENT, opened.value, security, created);
 }
 
 DWORD attributesOf (HANDLE handle)
@@ -166,14 +156,15 @@ bool openPlainFile (HANDLE folder, const std::wstring& name, ACCESS_MASK access,
     return true;
 }
 
-bool writeAll (HANDLE file, const std::string& bytes)
+bool writeAll (HANDLE file, const void* data, size_t size)
 {
+    const auto* bytes = static_cast<const char*> (data);
     size_t done = 0;
-    while (done < bytes.size())
+    while (done < size)
     {
-        const DWORD chunk = static_cast<DWORD> (std::min<size_t> (bytes.size() - done, 1u << 20));
+        const DWORD chunk = static_cast<DWORD> (std::min<size_t> (size - done, 1u << 20));
         DWORD written = 0;
-        if (! WriteFile (file, bytes.data() + done, chunk, &written, nullptr) || written == 0)
+        if (! WriteFile (file, bytes + done, chunk, &written, nullptr) || written == 0)
             return false;
         done += written;
     }
@@ -461,7 +452,7 @@ bool FolderHandle::copyFrom (const std::wstring& source, const std::wstring& nam
             return failWithLastError();
         if (got == 0)
             break;
-        if (! writeAll (to.value, std::string (buffer.data(), got)))
+        if (! writeAll (to.value, buffer.data(), got))
             return failWithLastError();
     }
     FILE_BASIC_INFO targetInfo {};
@@ -470,6 +461,28 @@ bool FolderHandle::copyFrom (const std::wstring& source, const std::wstring& nam
                                 | FILE_ATTRIBUTE_NORMAL;
     SetFileInformationByHandle (to.value, FileBasicInfo, &targetInfo, sizeof targetInfo);
     return true;
+}
+
+bool FolderHandle::writeFile (const std::wstring& name, const void* data, size_t size, bool) const
+{
+    if (! singleElement (name))
+        return fail (ERROR_INVALID_NAME);
+    const std::wstring temporary = name + L".tmp-" + std::to_wstring (GetCurrentProcessId());
+    removeFile (temporary); // left by a run that was killed (or planted there: a link goes itself)
+    bool written = false;
+    {
+        Handle file;
+        const NTSTATUS status = openRelative (folderOf (native_), temporary, GENERIC_WRITE, FILE_CREATE, FILE_NON_DIRECTORY_FILE, file,
+                                              FILE_SHARE_READ | FILE_SHARE_DELETE);
+        if (status != 0)
+            return failWithStatus (status);
+        written = (writeAll (file.value, data, size) && FlushFileBuffers (file.value)) || failWithLastError();
+    }
+    if (written && move (temporary, *this, name, true))
+        return true;
+    const DWORD error = lastFailure;
+    removeFile (temporary);
+    return fail (error);
 }
 
 bool FolderHandle::inUse (const std::wstring& name) const
@@ -511,7 +524,7 @@ std::unique_ptr<FolderHandle::HeldFile> FolderHandle::createHeld (const std::wst
         failWithStatus (status);
         return nullptr;
     }
-    if (! writeAll (made.value, bytes) || ! FlushFileBuffers (made.value))
+    if (! writeAll (made.value, bytes.data(), bytes.size()) || ! FlushFileBuffers (made.value))
     {
         const DWORD error = GetLastError();
         deleteByHandle (made.value); // made, but not whole (a full volume) or not surely on the disk
@@ -562,7 +575,7 @@ bool FolderHandle::HeldFile::read (std::string& bytes) const
 bool FolderHandle::HeldFile::appendDurably (const std::string& bytes) const
 {
     // Opened to append only: every write goes to the end.
-    return (writeAll (folderOf (file_), bytes) && FlushFileBuffers (folderOf (file_))) || failWithLastError();
+    return (writeAll (folderOf (file_), bytes.data(), bytes.size()) && FlushFileBuffers (folderOf (file_))) || failWithLastError();
 }
 
 bool FolderHandle::HeldFile::ownedByTrustedAccount() const

@@ -1,7 +1,6 @@
 #include "producticon.h"
 
-#include "durablefile.h"
-#include "filesystem.h"
+#include "folderhandle.h"
 #include "productfacts.h"
 #include "resources.h"
 #include "twpath.h"
@@ -41,16 +40,6 @@ uint32_t squarePngSize (const uint8_t* image, size_t size)
     return width == bigEndian32 (image + 20) ? width : 0;
 }
 
-// Written beside its place and renamed over it: a launcher never reads half an image.
-bool writeReplacing (const std::wstring& path, const std::string& bytes)
-{
-    const std::wstring temporary = path + L".tmp-" + toDecimalString (getpid());
-    deletePlainFile (temporary);
-    if (createDurableFile (temporary, bytes) && replaceFile (temporary, path))
-        return true;
-    deletePlainFile (temporary);
-    return false;
-}
 } // namespace
 
 bool installProductIcon()
@@ -80,13 +69,17 @@ bool installProductIcon()
         if (side == 0)
             continue;
 
-        const std::wstring folder = hicolor + L"/" + toDecimalString (side) + L"x" + toDecimalString (side) + L"/apps";
-        const std::wstring file = joinPath (folder, std::wstring (product::kDesktopName) + L".png");
-        written = ensureDirectory (folder) <= 1 && writeReplacing (file, std::string (reinterpret_cast<const char*> (bytes + offset), length)) && written;
+        // Through the handles of the theme's folders, written beside its place and renamed over it:
+        // run as root in a user's folders, no link planted on the way is followed, and a launcher
+        // never reads half an image.
+        FolderHandle::Status status = FolderHandle::Status::Failed;
+        const std::unique_ptr<FolderHandle> folder
+            = FolderHandle::openBelow (theme, L"icons/hicolor/" + toDecimalString (side) + L"x" + toDecimalString (side) + L"/apps", true, status);
+        written = folder != nullptr && folder->writeFile (std::wstring (product::kDesktopName) + L".png", bytes + offset, length) && written;
         ++images;
     }
     // Launchers that keep the theme in memory look again when the theme's folder changes.
-    utimensat (AT_FDCWD, toUtf8 (hicolor).c_str(), nullptr, 0);
+    utimensat (AT_FDCWD, toUtf8 (hicolor).c_str(), nullptr, AT_SYMLINK_NOFOLLOW);
     return written && images > 0;
 }
 

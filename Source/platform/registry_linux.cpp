@@ -1,5 +1,6 @@
 #include "registry.h"
 
+#include "folderhandle.h"
 #include "productfacts.h"
 #include "twpath.h"
 #include "twstring.h"
@@ -74,9 +75,15 @@ public:
         const std::wstring path = databasePath (root);
         if (path.empty())
             return;
-        if (forWriting && ensureDirectory (databaseFolder (root)) > 1)
+        // Run as root, the database may lie in a user's own folders, which the user may change
+        // meanwhile: its folder is made through the handle of the one above (never through a
+        // link), and SQLite refuses a path that holds a link.
+        const std::wstring folder = databaseFolder (root);
+        const size_t cut = folder.rfind (L'/');
+        FolderHandle::Status status = FolderHandle::Status::Failed;
+        if (forWriting && (cut == std::wstring::npos || FolderHandle::openBelow (folder.substr (0, cut), folder.substr (cut + 1), true, status) == nullptr))
             return;
-        const int flags = forWriting ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY;
+        const int flags = (forWriting ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY) | (geteuid() == 0 ? SQLITE_OPEN_NOFOLLOW : 0);
         if (sqlite3_open_v2 (toUtf8 (path).c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
         {
             close();

@@ -1,5 +1,6 @@
 #include "shelllink.h"
 
+#include "folderhandle.h"
 #include "twstring.h"
 
 #include <cerrno>
@@ -118,26 +119,12 @@ bool firstArgument (const std::string& exec, std::string& argument)
     return ! argument.empty();
 }
 
-bool writeWhole (int descriptor, const std::string& bytes)
-{
-    size_t written = 0;
-    while (written < bytes.size())
-    {
-        const ssize_t count = ::write (descriptor, bytes.data() + written, bytes.size() - written);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            return false;
-        written += static_cast<size_t> (count);
-    }
-    return true;
-}
 } // namespace
 
-int createShortcut (const std::wstring& target, const std::wstring& arguments, const std::wstring& linkPath,
+int createShortcut (const FolderHandle& folder, const std::wstring& name, const std::wstring& target, const std::wstring& arguments,
                     const std::wstring& description, const std::wstring& workingDirectory, const std::wstring& iconPath)
 {
-    if (target.empty() || linkPath.empty())
+    if (target.empty() || name.empty())
         return -EINVAL;
 
     std::string exec = doublePercent (quotedArgument (toUtf8 (target)));
@@ -145,9 +132,9 @@ int createShortcut (const std::wstring& target, const std::wstring& arguments, c
         exec += " " + doublePercent (toUtf8 (arguments));
 
     std::string entry = "[Desktop Entry]\nType=Application\nVersion=1.0\n";
-    const std::string name = description.empty() ? toUtf8 (target.substr (target.rfind (L'/') + 1)) : toUtf8 (description);
+    const std::string shown = description.empty() ? toUtf8 (target.substr (target.rfind (L'/') + 1)) : toUtf8 (description);
     // No Comment: it would repeat the Name, which launchers show already and checkers warn of.
-    entry += "Name=" + escapeValue (name) + "\n";
+    entry += "Name=" + escapeValue (shown) + "\n";
     entry += "Exec=" + escapeValue (exec) + "\n";
     if (! workingDirectory.empty())
         entry += "Path=" + escapeValue (toUtf8 (workingDirectory)) + "\n";
@@ -155,26 +142,9 @@ int createShortcut (const std::wstring& target, const std::wstring& arguments, c
         entry += "Icon=" + escapeValue (toUtf8 (iconPath)) + "\n";
     entry += "Terminal=false\n";
 
-    // Written beside the link and renamed over it: a reader never sees half an entry. Desktop
-    // launchers run only entries marked executable.
-    const std::string path = toUtf8 (linkPath);
-    const std::string temporary = path + ".tmp-" + std::to_string (getpid());
-    const int descriptor = ::open (temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0755);
-    if (descriptor < 0)
-        return -errno;
-    const bool written = writeWhole (descriptor, entry);
-    const int error = errno;
-    if (::close (descriptor) != 0 || ! written)
-    {
-        ::unlink (temporary.c_str());
-        return -(written ? EIO : error);
-    }
-    if (::rename (temporary.c_str(), path.c_str()) != 0)
-    {
-        const int renameError = errno;
-        ::unlink (temporary.c_str());
-        return -renameError;
-    }
+    // Desktop launchers run only entries marked executable.
+    if (! folder.writeFile (name, entry.data(), entry.size(), true))
+        return -static_cast<int> (FolderHandle::lastError());
     return 0;
 }
 

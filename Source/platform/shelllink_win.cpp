@@ -1,6 +1,8 @@
 #include "shelllink.h"
 
 #include "comobjects_win.h"
+#include "folderhandle.h"
+#include "twpath.h"
 
 #include <windows.h>
 #include <shlobj.h>
@@ -13,15 +15,18 @@ namespace
 constexpr DWORD kResolveTimeoutMs = 1000;
 } // namespace
 
-int createShortcut (const std::wstring& target, const std::wstring& arguments, const std::wstring& linkPath,
+int createShortcut (const FolderHandle& folder, const std::wstring& name, const std::wstring& target, const std::wstring& arguments,
                     const std::wstring& description, const std::wstring& workingDirectory, const std::wstring& iconPath)
 {
     ComScope com;
-    if (target.empty() || linkPath.empty())
+    if (target.empty() || name.empty())
         return E_INVALIDARG;
 
+    // The link object saves itself into memory; the bytes are written through the folder's handle
+    // (the object's own save by path would follow a link planted at the name).
     ComPointer<IShellLinkW> link;
-    ComPointer<IPersistFile> file;
+    ComPointer<IPersistStream> persist;
+    ComPointer<IStream> stream;
     HRESULT result = CoCreateInstance (CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.receive());
     if (SUCCEEDED (result))
     {
@@ -33,12 +38,29 @@ int createShortcut (const std::wstring& target, const std::wstring& arguments, c
             result = link->SetWorkingDirectory (workingDirectory.c_str());
         if (! iconPath.empty())
             result = link->SetIconLocation (iconPath.c_str(), 0);
-        result = link->QueryInterface (IID_IPersistFile, file.receive());
+        result = link->QueryInterface (IID_IPersistStream, persist.receive());
         if (SUCCEEDED (result))
-            result = file->Save (linkPath.c_str(), TRUE);
+            result = CreateStreamOnHGlobal (nullptr, TRUE, stream.address());
+        if (SUCCEEDED (result))
+            result = persist->Save (stream.get(), TRUE);
+    }
+    ULARGE_INTEGER size {};
+    HGLOBAL memory = nullptr;
+    if (SUCCEEDED (result))
+        result = stream->Seek (LARGE_INTEGER {}, STREAM_SEEK_CUR, &size);
+    if (SUCCEEDED (result))
+        result = GetHGlobalFromStream (stream.get(), &memory);
+    if (SUCCEEDED (result))
+    {
+        const void* bytes = GlobalLock (memory);
+        const bool written = bytes != nullptr && folder.writeFile (name, bytes, static_cast<size_t> (size.QuadPart));
+        if (bytes != nullptr)
+            GlobalUnlock (memory);
+        if (! written)
+            result = HRESULT_FROM_WIN32 (FolderHandle::lastError());
     }
     if (SUCCEEDED (result))
-        notifyShellChange (ShellChange::Created, linkPath);
+        notifyShellChange (ShellChange::Created, joinPath (folder.path(), name));
     return static_cast<int> (result);
 }
 

@@ -1,5 +1,7 @@
 #include "installdircheck.h"
 
+#include "installtree.h"
+
 #include "filesystem.h"
 #include "shellfolders.h"
 #include "twpath.h"
@@ -38,9 +40,11 @@ std::wstring completeInstallDir (std::wstring path, const std::wstring& company,
     return normalised + separator + company + separator + product;
 }
 
+// The folders are made as the deployment makes them (each through the one above, outside the
+// system's programs folders with the programs folder's rights): the check makes them first.
 InstallDirCheck checkInstallDir (std::wstring path, const std::wstring& company, const std::wstring& product, std::wstring& installPath)
 {
-    createDirectoryTree (path);
+    makeInstallFolder (path);
 
     uint64_t freeBytes = 0;
     const FreeSpaceError error = freeSpaceForCaller (path, freeBytes);
@@ -50,7 +54,7 @@ InstallDirCheck checkInstallDir (std::wstring path, const std::wstring& company,
         return InstallDirCheck::NoSpace;
 
     path = completeInstallDir (path, company, product);
-    createDirectoryTree (path);
+    makeInstallFolder (path);
 
     if (! pathExists (path))
         return InstallDirCheck::Invalid;

@@ -2,6 +2,7 @@
 
 #include "filesystem.h"
 #include "finishinginputs.h"
+#include "folderhandle.h"
 #include "productfacts.h"
 #include "twpath.h"
 #include "twstring.h"
@@ -109,9 +110,11 @@ void retireLastVersion (const FinishingInputs& inputs)
     if (inputs.registeredInstallPath.empty() || inputs.lastVersion.empty())
         return;
 
-    const std::wstring folder = joinPath (inputs.registeredInstallPath, inputs.lastVersion);
-    if (pathExists (folder))
-        shellDeletePath (folder);
+    // Through the install folder's handle: the version is one name inside it (a recorded text
+    // that would reach elsewhere is refused), and a link planted at it is removed itself.
+    FolderHandle::Status status = FolderHandle::Status::Failed;
+    if (const std::unique_ptr<FolderHandle> install = FolderHandle::open (inputs.registeredInstallPath, status))
+        install->removeTree (inputs.lastVersion);
     setVersionValue (true, L"last", inputs.currentVersion);
     setVersionValue (false, L"last", inputs.currentVersion);
 }

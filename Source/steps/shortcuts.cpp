@@ -3,6 +3,7 @@
 #include "autostartlink.h"
 #include "filesystem.h"
 #include "finishinginputs.h"
+#include "folderhandle.h"
 #include "productfacts.h"
 #include "producticon.h"
 #include "shellfolders.h"
@@ -18,16 +19,28 @@ std::wstring linkName (const std::wstring& word)
     return word + kShortcutSuffix;
 }
 
-std::wstring startMenuFolder (const std::wstring& programs, const FinishingInputs& inputs)
+// The links go into the user's own folders, which the user may change while the installer works
+// there with administrator rights: each is reached through handles of the folders above it and no
+// link planted on the way is followed (a link at a folder's name leaves the work undone).
+std::unique_ptr<FolderHandle> userFolder (const std::wstring& root, const std::wstring& relative, bool make)
 {
-    return joinPath (joinPath (programs, inputs.companyName), inputs.productName);
+    FolderHandle::Status status = FolderHandle::Status::Failed;
+    return FolderHandle::openBelow (root, relative, make, status);
 }
 
 // A link to the product, with the display name as its description.
-void linkToProduct (const FinishingInputs& inputs, const std::wstring& link)
+void linkToProduct (const FinishingInputs& inputs, const FolderHandle& folder, const std::wstring& name)
 {
     const std::wstring target = productExecutablePath (inputs.installPath);
-    createShortcut (target, L"", link, inputs.displayName, inputs.installPath, productIconFor (target));
+    createShortcut (folder, name, target, L"", inputs.displayName, inputs.installPath, productIconFor (target));
+}
+
+// Removes a link of a folder (a link planted at its name goes itself).
+void removeLink (const std::wstring& root, const std::wstring& name)
+{
+    const std::unique_ptr<FolderHandle> folder = userFolder (root, L"", false);
+    if (folder != nullptr && folder->kindOf (name) != FolderHandle::Kind::Missing && folder->removeFile (name))
+        notifyShellChange (ShellChange::Deleted, joinPath (root, name));
 }
 } // namespace
 
@@ -36,14 +49,14 @@ void refreshTaskbarPin (const FinishingInputs& inputs)
     std::wstring roaming;
     if (! roamingDataFolder (roaming))
         return;
-    const std::wstring pins = joinPath (roaming, withNativeSeparators (product::kTaskbarPinFolder));
-    const std::wstring pin = joinPath (pins, linkName (product::kBrowserLinkWord));
-    if (! pathExists (pin))
+    const std::unique_ptr<FolderHandle> pins = userFolder (roaming, product::kTaskbarPinFolder, false);
+    const std::wstring pin = linkName (product::kBrowserLinkWord);
+    if (pins == nullptr || pins->kindOf (pin) != FolderHandle::Kind::File)
         return; // the installer never pins the browser itself
 
     const std::wstring versionFolder = joinPath (inputs.installPath, inputs.version);
     const std::wstring target = joinPath (versionFolder, product::kBrowserExecutableName);
-    createShortcut (target, L"", pin, inputs.displayName, versionFolder, productIconFor (target));
+    createShortcut (*pins, pin, target, L"", inputs.displayName, versionFolder, productIconFor (target));
 }
 
 void cleanBrowserCache()
@@ -51,8 +64,15 @@ void cleanBrowserCache()
     const std::wstring folder = joinPath (userDataPath(), product::kBrowserCacheFolder);
     uint64_t size = 0;
     directorySize (folder, size);
-    if (size > product::kBrowserCacheLimit)
-        shellDeletePath (folder);
+    if (size <= product::kBrowserCacheLimit)
+        return;
+    // Removed through handles, each level's names inside the level: a link planted in the cache
+    // (or on its way) is removed itself, never what it leads to.
+    std::wstring data;
+    for (const std::wstring& name : userDataFolderNames())
+        data = joinPath (data, name);
+    if (const std::unique_ptr<FolderHandle> parent = userFolder (localAppDataPath(), data, false))
+        parent->removeTree (product::kBrowserCacheFolder);
 }
 
 void removeLegacyShortcuts (const FinishingInputs& inputs)
@@ -60,30 +80,21 @@ void removeLegacyShortcuts (const FinishingInputs& inputs)
     const std::wstring& productWord = inputs.productName;
     std::wstring desktop;
     if (desktopFolder (desktop))
-    {
-        const std::wstring link = joinPath (desktop, linkName (productWord));
-        if (pathExists (link) && deletePlainFile (link))
-            notifyShellChange (ShellChange::Deleted, link);
-    }
+        removeLink (desktop, linkName (productWord));
 
     std::wstring programs;
     if (programsFolder (programs))
     {
-        const std::wstring folder = startMenuFolder (programs, inputs);
-        if (pathExists (joinPath (folder, linkName (productWord))))
-        {
-            shellDeletePath (folder);
-            notifyShellChange (ShellChange::FolderDeleted, folder);
-        }
+        const std::unique_ptr<FolderHandle> company = userFolder (programs, inputs.companyName, false);
+        FolderHandle::Status status = FolderHandle::Status::Failed;
+        const std::unique_ptr<FolderHandle> folder = company != nullptr ? company->child (inputs.productName, status) : nullptr;
+        if (folder != nullptr && folder->kindOf (linkName (productWord)) != FolderHandle::Kind::Missing && company->removeTree (inputs.productName))
+            notifyShellChange (ShellChange::FolderDeleted, folder->path());
     }
 
     std::wstring startup;
     if (commonStartupFolder (startup))
-    {
-        const std::wstring link = joinPath (startup, linkName (productWord));
-        if (pathExists (link) && deletePlainFile (link))
-            notifyShellChange (ShellChange::Deleted, link);
-    }
+        removeLink (startup, linkName (productWord));
 }
 
 void createDesktopShortcut (const FinishingInputs& inputs)
@@ -91,16 +102,20 @@ void createDesktopShortcut (const FinishingInputs& inputs)
     std::wstring desktop;
     if (! desktopFolder (desktop))
         return;
-    const std::wstring link = joinPath (desktop, linkName (inputs.displayName));
+    const std::unique_ptr<FolderHandle> folder = userFolder (desktop, L"", false);
+    const std::wstring name = linkName (inputs.displayName);
+    if (folder == nullptr)
+        return;
 
-    // After an earlier installation the link is made again only if the user kept it.
+    // After an earlier installation the link is made again only if the user kept it (a link
+    // planted at its name is no link the installer made).
     if (! inputs.currentVersion.empty() && inputs.currentVersion != L"0.0.0")
     {
         std::wstring target;
-        if (resolveShortcut (link, target) < 0)
+        if (folder->kindOf (name) != FolderHandle::Kind::File || resolveShortcut (joinPath (desktop, name), target) < 0)
             return;
     }
-    linkToProduct (inputs, link);
+    linkToProduct (inputs, *folder, name);
 }
 
 void createStartMenuShortcut (const FinishingInputs& inputs)
@@ -108,9 +123,8 @@ void createStartMenuShortcut (const FinishingInputs& inputs)
     std::wstring programs;
     if (! programsFolder (programs))
         return;
-    const std::wstring folder = startMenuFolder (programs, inputs);
-    ensureDirectory (folder);
-    linkToProduct (inputs, joinPath (folder, linkName (inputs.displayName)));
+    if (const std::unique_ptr<FolderHandle> folder = userFolder (programs, joinPath (inputs.companyName, inputs.productName), true))
+        linkToProduct (inputs, *folder, linkName (inputs.displayName));
 }
 
 void updateAutostartLink (const FinishingInputs& inputs, bool autostart)

@@ -105,6 +105,10 @@ std::wstring executableSuffix();
 // Makes a link to a folder at the path: a symbolic link (Linux), a junction (Windows). False if
 // the system cannot make one here.
 bool makeFolderLink (const std::wstring& link, const std::wstring& target);
+// A symbolic link to a file; false if the system made none.
+bool makeFileLink (const std::wstring& link, const std::wstring& target);
+// A second name for an existing file (a hard link); false if the system made none.
+bool makeHardLink (const std::wstring& link, const std::wstring& target);
 // Lets every account write in the folder (Linux: mode 0777; Windows: an access list that gives
 // everyone full control).
 bool openToEveryone (const std::wstring& folder);

@@ -188,6 +188,16 @@ bool makeFolderLink (const std::wstring& link, const std::wstring& target)
     return symlink (toUtf8 (target).c_str(), toUtf8 (link).c_str()) == 0;
 }
 
+bool makeFileLink (const std::wstring& link, const std::wstring& target)
+{
+    return symlink (toUtf8 (target).c_str(), toUtf8 (link).c_str()) == 0;
+}
+
+bool makeHardLink (const std::wstring& link, const std::wstring& target)
+{
+    return ::link (toUtf8 (target).c_str(), toUtf8 (link).c_str()) == 0;
+}
+
 bool giveToAnotherAccount (const std::wstring& path)
 {
     return chown (toUtf8 (path).c_str(), 4242, 4242) == 0;

@@ -223,6 +223,16 @@ bool makeFolderLink (const std::wstring& link, const std::wstring& target)
     return made != FALSE;
 }
 
+bool makeFileLink (const std::wstring& link, const std::wstring& target)
+{
+    return CreateSymbolicLinkW (link.c_str(), target.c_str(), 0x2 /* SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE */) != FALSE;
+}
+
+bool makeHardLink (const std::wstring& link, const std::wstring& target)
+{
+    return CreateHardLinkW (link.c_str(), target.c_str(), nullptr) != FALSE;
+}
+
 bool giveToAnotherAccount (const std::wstring& path)
 {
     PSECURITY_DESCRIPTOR descriptor = nullptr;

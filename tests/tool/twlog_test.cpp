@@ -156,6 +156,46 @@ TEST (TwLog, ALogAboveTheLimitAtStartIsMovedToTheBackup)
     }
 }
 
+// With administrator rights the log is written into the user's own folders, where the user can
+// make any name on its way a link: then nothing is written, and what the link leads to stays as it
+// was, whether the log would have been appended to or, being over the limit, moved and emptied.
+TEST (TwLog, NothingIsWrittenThroughALinkOnTheLogsWay)
+{
+    enum class Planted { LogFolderLink, LogFileLink, LogFileHardLink };
+    const struct { Planted planted; const char* what; int64_t size; } cases[] = {
+        { Planted::LogFolderLink, "the log folder a link", 16 },
+        { Planted::LogFileLink, "the log file a link", 16 },
+        { Planted::LogFileLink, "the log file a link, over the limit", TwLog::kLogRotateSize + 1 },
+        { Planted::LogFileHardLink, "the log file a second name of another file", 16 },
+        { Planted::LogFileHardLink, "the log file a second name of another file, over the limit", TwLog::kLogRotateSize + 1 },
+    };
+    std::vector<std::string> notMade;
+    for (const auto& c : cases)
+    {
+        LogRun run;
+        TempDir outside;
+        const std::wstring fileName = run.logFile().substr (run.logFolder().size() + 1);
+        const std::wstring victim = outside / fileName;
+        const std::string kept (static_cast<size_t> (c.size), 'v');
+        ASSERT_TRUE (testsupport::writeFile (victim, kept));
+
+        ensureDirectory (c.planted == Planted::LogFolderLink ? run.dataFolder() : run.logFolder());
+        const bool made = c.planted == Planted::LogFolderLink ? testsupport::makeFolderLink (run.logFolder(), outside.path())
+                          : c.planted == Planted::LogFileLink ? testsupport::makeFileLink (run.logFile(), victim)
+                                                              : testsupport::makeHardLink (run.logFile(), victim);
+        if (! made)
+        {
+            notMade.push_back (c.what);
+            continue;
+        }
+        ASSERT_EQ (run.run (L"lines 1"), 0) << c.what;
+        EXPECT_EQ (testsupport::readFile (victim), kept) << c.what;
+        EXPECT_FALSE (pathExists (victim + L".bak")) << c.what;
+    }
+    if (! notMade.empty())
+        GTEST_SKIP() << "the system made no link for " << notMade.size() << " case(s), the first: " << notMade.front() << "; the other cases passed";
+}
+
 TEST (TwLog, ALogGrownPastTheLimitDuringARunIsEmptiedWithoutBackup)
 {
     LogRun run;

@@ -303,26 +303,89 @@ TEST (Extraction, AppDataAndTempEntriesAreRoutedOutOfTheTarget)
     EXPECT_FALSE (pathExists (join (L"", unique + L".txt")));
 }
 
+// The user's temporary and data folders are the user's to change while the installer writes there
+// with administrator rights: an entry never goes through a link planted on its way. A folder link
+// skips the entry; a link or a second name at the file's own name is replaced, not written through.
+TEST (Extraction, RoutedEntriesNeverGoThroughALinkOnTheirWay)
+{
+    enum class Planted { FolderLink, FileLink, HardLink };
+    const struct { Planted planted; const char* what; } cases[] = {
+        { Planted::FolderLink, "a folder on the way a link" },
+        { Planted::FileLink, "the file's name a link" },
+        { Planted::HardLink, "the file's name a second name of another file" },
+    };
+    const std::string data = "routed";
+    const size_t size = data.size();
+    const auto* bytes = reinterpret_cast<const uint8_t*> (data.data());
+    const std::wstring s (1, kTwPathSeparator);
+    std::vector<std::string> notMade;
+    for (const auto& c : cases)
+    {
+        TempDir target;
+        TempDir temp;
+        TempDir outside;
+        testsupport::ScopedTemporaryFolder inTemp (temp.path());
+        const std::wstring victim = outside / L"entry.txt";
+        ASSERT_TRUE (testsupport::writeFile (victim, "victim"));
+        ASSERT_EQ (ensureDirectory (temp / L"sub"), 0);
+        const bool made = c.planted == Planted::FolderLink ? testsupport::makeFolderLink (temp / L"linked", outside.path())
+                          : c.planted == Planted::FileLink ? testsupport::makeFileLink (temp / (L"sub" + s + L"entry.txt"), victim)
+                                                           : testsupport::makeHardLink (temp / (L"sub" + s + L"entry.txt"), victim);
+        if (! made)
+        {
+            notMade.push_back (c.what);
+            continue;
+        }
+        const std::wstring folder = c.planted == Planted::FolderLink ? L"linked" : L"sub";
+        EXPECT_TRUE (CDiskOutputer (target.path(), nullptr).outputEntry (L"TEMP" + s + folder + s + L"entry.txt", false, bytes, &size)) << c.what;
+        EXPECT_EQ (testsupport::readFile (victim), "victim") << c.what;
+        if (c.planted != Planted::FolderLink)
+        {
+            EXPECT_EQ (testsupport::readFile (temp / (L"sub" + s + L"entry.txt")), "routed") << c.what;
+            FolderHandle::Status status = FolderHandle::Status::Failed;
+            const auto sub = FolderHandle::open (temp / L"sub", status);
+            ASSERT_NE (sub, nullptr);
+            EXPECT_EQ (sub->kindOf (L"entry.txt"), FolderHandle::Kind::File) << c.what;
+        }
+    }
+    if (! notMade.empty())
+        GTEST_SKIP() << "the system made no link for " << notMade.size() << " case(s), the first: " << notMade.front() << "; the other cases passed";
+}
+
 TEST (Extraction, AFileInUseIsMovedToOldAndReplaced)
 {
-    TempDir target;
-    const std::wstring running = target / (L"running" + testsupport::executableSuffix());
-    ASSERT_TRUE (testsupport::copyFile (testsupport::helperProgram (L"args_probe"), running));
-    ASSERT_TRUE (testsupport::writeFile (running + L".old", "older"));
+    // In the extraction folder, and in the user's temporary folder (where the file is written by
+    // the folder's handle).
+    for (const bool routed : { false, true })
+    {
+        TempDir target;
+        TempDir temp;
+        testsupport::ScopedTemporaryFolder inTemp (temp.path());
+        const std::wstring name = L"running" + testsupport::executableSuffix();
+        const std::wstring running = routed ? temp / name : target / name;
+        ASSERT_TRUE (testsupport::copyFile (testsupport::helperProgram (L"args_probe"), running));
+        ASSERT_TRUE (testsupport::writeFile (running + L".old", "older"));
 
-    // The program runs until its report file appears; it cannot be written over meanwhile.
-    const std::wstring started = target / L"started.txt";
-    testsupport::setEnvironment ("TW_PROBE_OUT", started);
-    testsupport::setEnvironment ("TW_PROBE_SLEEP_MS", L"4000");
-    auto runner = testsupport::startProcess (running);
-    ASSERT_TRUE (testsupport::waitForFile (started, 20000));
+        // The program runs until its report file appears; it cannot be written over meanwhile.
+        const std::wstring started = target / L"started.txt";
+        testsupport::setEnvironment ("TW_PROBE_OUT", started);
+        testsupport::setEnvironment ("TW_PROBE_SLEEP_MS", L"4000");
+        auto runner = testsupport::startProcess (running);
+        ASSERT_TRUE (testsupport::waitForFile (started, 20000));
 
-    const std::string replacement = "new content";
-    const size_t size = replacement.size();
-    EXPECT_TRUE (writeEntryFile (false, reinterpret_cast<const uint8_t*> (replacement.data()), &size, running));
-    EXPECT_EQ (testsupport::readFile (running), replacement);
-    EXPECT_EQ (testsupport::readFile (running + L".old"), testsupport::readFile (testsupport::helperProgram (L"args_probe")));
-    testsupport::waitForProcess (runner);
+        const std::string replacement = "new content";
+        const size_t size = replacement.size();
+        const auto* bytes = reinterpret_cast<const uint8_t*> (replacement.data());
+        if (routed)
+            EXPECT_TRUE (CDiskOutputer (target.path(), nullptr).outputEntry (L"TEMP" + std::wstring (1, kTwPathSeparator) + name, false, bytes, &size));
+        else
+            EXPECT_TRUE (writeEntryFile (false, bytes, &size, running));
+        EXPECT_EQ (testsupport::readFile (running), replacement) << routed;
+        // Linux replaces a running program's name without moving it aside.
+        if (! routed || testsupport::windowsNameRules())
+            EXPECT_EQ (testsupport::readFile (running + L".old"), testsupport::readFile (testsupport::helperProgram (L"args_probe"))) << routed;
+        testsupport::waitForProcess (runner);
+    }
 }
 
 TEST (Extraction, ExtractionDirectoryIsNamedAfterTimeAndARandomNumberAndMadeNewEachTime)

@@ -269,6 +269,73 @@ TEST_F (Finishing, AnUpdateRetiresTheLastVersionAndKeepsTheUsersChoices)
     EXPECT_EQ (testsupport::linkCheckReport (taskbarPin()), "");
 }
 
+// The links' folders are the user's own, and a recorded install folder may have been replaced:
+// with administrator rights the finishing steps never make, write or delete anything through a
+// link planted on their way.
+TEST_F (Finishing, NothingOutsideIsChangedThroughAPlantedLink)
+{
+    enum class Planted { StartMenuCompanyLink, LegacyStartMenuCompanyLink, InstallFolderLink, AutostartFolderLink, DesktopLinkNameLink };
+    const struct { Planted planted; const char* what; } cases[] = {
+        { Planted::StartMenuCompanyLink, "the start menu's company folder a link (a first install)" },
+        { Planted::LegacyStartMenuCompanyLink, "the start menu's company folder a link (an older installer's links)" },
+        { Planted::InstallFolderLink, "the recorded install folder a link (the last version retired)" },
+        { Planted::AutostartFolderLink, "the autostart folder a link" },
+        { Planted::DesktopLinkNameLink, "the desktop link's name a link to a file" },
+    };
+    std::vector<std::string> notMade;
+    for (const auto& c : cases)
+    {
+        testsupport::clearInstallState();
+        testsupport::prepareShellFolders();
+        TempDir outside;
+        const std::wstring kept = join (join (outside.path(), L"Tarnwick"), L"keep.txt");
+        ASSERT_TRUE (plantFile (kept));
+        ASSERT_TRUE (plantFile (join (join (outside.path(), L"1.7.2"), L"keep.txt")));
+        const std::wstring company = join (folderOf (programsFolder), L"Brannock");
+        const std::wstring linkedInstall = join (base.path(), L"linked");
+        bool made = true;
+        switch (c.planted)
+        {
+            case Planted::StartMenuCompanyLink:
+                ensureDirectory (folderOf (programsFolder));
+                made = testsupport::makeFolderLink (company, outside.path());
+                break;
+            case Planted::LegacyStartMenuCompanyLink:
+                makeLink (linkIn (join (outside.path(), L"Tarnwick"), L"Tarnwick"), exe());
+                ensureDirectory (folderOf (programsFolder));
+                made = testsupport::makeFolderLink (company, outside.path());
+                break;
+            case Planted::InstallFolderLink:
+                seedVersionRecords (L"1.7.3", L"1.7.2", linkedInstall);
+                made = testsupport::makeFolderLink (linkedInstall, outside.path());
+                break;
+            case Planted::AutostartFolderLink:
+                made = testsupport::makeFolderLink (join (folderOf (roamingDataFolder), L"autostart"), outside.path());
+                break;
+            case Planted::DesktopLinkNameLink:
+                made = testsupport::makeFileLink (linkIn (folderOf (desktopFolder), L"Varnholt"), kept);
+                break;
+        }
+        if (! made)
+        {
+            notMade.push_back (c.what);
+            continue;
+        }
+        finish();
+        EXPECT_EQ (testsupport::readFile (kept), "runtime") << c.what;
+        EXPECT_TRUE (pathExists (join (join (outside.path(), L"1.7.2"), L"keep.txt"))) << c.what;
+        EXPECT_FALSE (pathExists (linkIn (join (outside.path(), L"Tarnwick"), L"Varnholt"))) << c.what;
+        EXPECT_EQ (namesIn (outside.path()), (std::vector<std::wstring> { L"1.7.2", L"Tarnwick" })) << c.what;
+        if (c.planted == Planted::DesktopLinkNameLink)
+            expectProductLink (linkIn (folderOf (desktopFolder), L"Varnholt"), install);
+        // The links themselves go.
+        testsupport::removeTree (company);
+        testsupport::removeTree (join (folderOf (roamingDataFolder), L"autostart"));
+    }
+    if (! notMade.empty())
+        GTEST_SKIP() << "the system made no link for " << notMade.size() << " case(s), the first: " << notMade.front() << "; the other cases passed";
+}
+
 TEST_F (Finishing, ReinstallingTheSameVersionDropsTheLastRecordAndKeepsTheDesktopLink)
 {
     seedVersionRecords (L"1.7.4", L"1.7.4", install);

@@ -1,6 +1,7 @@
 #include "installdircheck.h"
 
 #include "filesystem.h"
+#include "folderhandle.h"
 #include "shellfolders.h"
 #include "testsupport.h"
 #include "testvolume.h"
@@ -43,12 +44,27 @@ TEST (InstallDirCheck, AcceptsAndCreatesTheCompletedDirectory)
 {
     TempDir scratch;
     const std::wstring games = scratch / L"Games";
+    const bool keepsAccessLists = testsupport::keepsAccessLists (scratch.path());
 
     std::wstring installPath;
-    EXPECT_EQ (check (games, installPath), InstallDirCheck::Accepted);
+    {
+        // Made with every permission the folder above would let them have: the folders the check
+        // makes get the programs folder's rights, as the deployment's own do.
+        testsupport::ScopedNoUmask everyPermission;
+        EXPECT_EQ (check (games, installPath), InstallDirCheck::Accepted);
+    }
     const std::wstring completed = testsupport::join (testsupport::join (games, L"Brannock"), L"Tarnwick");
     EXPECT_TRUE (pathExists (completed));
     EXPECT_EQ (installPath, completed);
+    for (const std::wstring& folder : { games, completed })
+    {
+        FolderHandle::Status status = FolderHandle::Status::Failed;
+        const auto opened = FolderHandle::open (folder, status);
+        ASSERT_NE (opened, nullptr) << toUtf8 (folder);
+        EXPECT_TRUE (opened->closedToOthers()) << toUtf8 (folder);
+        if (keepsAccessLists)
+            EXPECT_TRUE (testsupport::accessListProtected (folder)) << toUtf8 (folder);
+    }
 
     // Given with a trailing separator and already complete: taken as it is.
     installPath.clear();

@@ -1,0 +1,10 @@
+#include "twfile.h"
+
+#include "twfolder.h"
+
+intptr_t TwFile::openInFolder (uint32_t mode) const
+{
+    if (folder_ == nullptr)
+        return -1;
+    return folder_->openFile (name_, (mode & kWrite) != 0, true);
+}
