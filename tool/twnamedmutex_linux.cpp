@@ -19,7 +19,8 @@ namespace
 int lockMutexFile (const std::wstring& name, TwNamedMutex::Status& status)
 {
     const std::string path = toUtf8 (twRuntimeFilePath (name, L".lock"));
-    const int descriptor = open (path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // O_NOFOLLOW: the folder may be the shared temporary one, where anyone may plant a link.
+    const int descriptor = open (path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (descriptor < 0)
     {
         status = errno == EACCES || errno == EPERM ? TwNamedMutex::Status::AccessDenied : TwNamedMutex::Status::Failed;

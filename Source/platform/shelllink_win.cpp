@@ -7,12 +7,45 @@
 #include <windows.h>
 #include <shlobj.h>
 #include <shobjidl.h>
+#include <shlwapi.h>
+
+#include <string>
 
 namespace
 {
 // How long the shell may look for a moved target before it gives up. Resolving must never show
 // the shell's search window or hold up the install.
 constexpr DWORD kResolveTimeoutMs = 1000;
+// Far above any link the shell writes.
+constexpr DWORD kLinkFileLimit = 1 << 20;
+
+// The bytes of a plain file (not a link, junction or other reparse point).
+bool readLinkFile (const std::wstring& path, std::string& bytes)
+{
+    const HANDLE file = CreateFileW (path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    FILE_STANDARD_INFO standard {};
+    FILE_ATTRIBUTE_TAG_INFO tag {};
+    bool read = GetFileInformationByHandleEx (file, FileAttributeTagInfo, &tag, sizeof tag)
+                && GetFileInformationByHandleEx (file, FileStandardInfo, &standard, sizeof standard);
+    if (read && ((tag.FileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0 || standard.EndOfFile.QuadPart > kLinkFileLimit))
+    {
+        SetLastError (ERROR_CANT_ACCESS_FILE);
+        read = false;
+    }
+    if (read)
+    {
+        bytes.resize (static_cast<size_t> (standard.EndOfFile.QuadPart));
+        DWORD got = 0;
+        read = ReadFile (file, bytes.data(), static_cast<DWORD> (bytes.size()), &got, nullptr) && got == bytes.size();
+    }
+    const DWORD error = GetLastError();
+    CloseHandle (file);
+    SetLastError (error);
+    return read;
+}
 } // namespace
 
 int createShortcut (const FolderHandle& folder, const std::wstring& name, const std::wstring& target, const std::wstring& arguments,
@@ -75,15 +108,28 @@ int resolveShortcut (const std::wstring& linkPath, std::wstring& target)
 {
     ComScope com;
     ComPointer<IShellLinkW> link;
-    ComPointer<IPersistFile> file;
+    ComPointer<IPersistStream> persist;
+    ComPointer<IStream> stream;
+    std::string bytes;
     HRESULT result = CoCreateInstance (CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.receive());
     if (SUCCEEDED (result))
-        result = link->QueryInterface (IID_IPersistFile, file.receive());
+        result = link->QueryInterface (IID_IPersistStream, persist.receive());
     // A link path too long for the shell fails; cut, it would name another file.
     if (SUCCEEDED (result) && linkPath.size() >= MAX_PATH)
         result = HRESULT_FROM_WIN32 (ERROR_FILENAME_EXCED_RANGE);
+    // Loaded from its bytes, read without following a link at its name: a repair by the update
+    // flag then stays in memory, instead of being saved back by path, where a link swapped in
+    // meanwhile would send it elsewhere. (The installer writes the link anew after resolving it.)
+    if (SUCCEEDED (result) && ! readLinkFile (linkPath, bytes))
+    {
+        const DWORD error = GetLastError();
+        result = HRESULT_FROM_WIN32 (error != 0 ? error : ERROR_READ_FAULT);
+    }
     if (SUCCEEDED (result))
-        result = file->Load (linkPath.c_str(), STGM_READ);
+    {
+        *stream.address() = SHCreateMemStream (reinterpret_cast<const BYTE*> (bytes.data()), static_cast<UINT> (bytes.size()));
+        result = stream.get() != nullptr ? persist->Load (stream.get()) : E_OUTOFMEMORY;
+    }
     if (SUCCEEDED (result))
         result = link->Resolve (nullptr, SLR_UPDATE | SLR_NO_UI | (kResolveTimeoutMs << 16));
     wchar_t targetPath[MAX_PATH] = {};

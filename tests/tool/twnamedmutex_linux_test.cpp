@@ -62,3 +62,18 @@ TEST (TwNamedMutexLinux, AnotherAccountsMutexCountsAsHeldAndIsNotTaken)
     EXPECT_TRUE (WIFEXITED (result) && WEXITSTATUS (result) == 0) << "exit status " << result;
     EXPECT_FALSE (TwNamedMutex::exists (lock.name)) << "its own account opens it, and nobody holds it";
 }
+
+// The lock files lie in a folder others may write (the shared temporary folder when there is no
+// runtime folder): a link planted at a lock file's name is never followed, so nothing is made or
+// opened where it leads.
+TEST (TwNamedMutexLinux, ALinkAtALockFilesNameIsNotFollowed)
+{
+    testsupport::TempDir runtime;
+    testsupport::TempDir outside;
+    testsupport::ScopedEnvironment inRuntime ("XDG_RUNTIME_DIR", runtime.path());
+    const std::string target = toUtf8 (outside / L"made-elsewhere");
+    ASSERT_EQ (symlink (target.c_str(), toUtf8 (twRuntimeFilePath (L"TwTest-linked", L".lock")).c_str()), 0);
+    TwNamedMutex::Status status = TwNamedMutex::Status::Created;
+    EXPECT_EQ (TwNamedMutex::create (L"TwTest-linked", status), nullptr);
+    EXPECT_NE (access (target.c_str(), F_OK), 0) << "the lock file was made where the link leads";
+}
