@@ -209,7 +209,7 @@ bool FolderHandle::writeFile (const std::wstring& name, const void* data, size_t
     const int file = openat (folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (file < 0)
         return remember (false);
-    bool ok = writeAll (file, data, size) && fchmod (file, program ? 0755 : 0644) == 0 && fdatasync (file) == 0;
+    bool ok = writeAll (file, data, size) && fchmod (file, program ? 0755 : 0644) == 0;
     ok = close (file) == 0 && ok;
     ok = ok && renameat (folder, temporary.c_str(), folder, element.c_str()) == 0;
     if (! ok)

@@ -476,7 +476,7 @@ bool FolderHandle::writeFile (const std::wstring& name, const void* data, size_t
                                               FILE_SHARE_READ | FILE_SHARE_DELETE);
         if (status != 0)
             return failWithStatus (status);
-        written = (writeAll (file.value, data, size) && FlushFileBuffers (file.value)) || failWithLastError();
+        written = writeAll (file.value, data, size) || failWithLastError();
     }
     if (written && move (temporary, *this, name, true))
         return true;
