@@ -17,6 +17,7 @@
 #include "registryrecords.h"
 #include "sessionend.h"
 #include "systeminfo.h"
+#include "twlog.h"
 #include "twnamedmutex.h"
 #include "twpath.h"
 #include "twthread.h"
@@ -109,11 +110,17 @@ void InstallerApp::start()
     const bool updating = mode_ == InstallMode::Update && tryStopProductSilently();
     if (updating)
         startUpdateInstall();
+    const bool failedBeforeTheWindow = stage_ == InstallStage::Failed;
 
     window_ = std::make_unique<MainWindowHolder>();
     stage_ = InstallStage::Ready;
     window_->showAndActivate();
 
+    if (failedBeforeTheWindow)
+    {
+        failInstall (&MainContentComponent::showCopyFailedMessage);
+        return;
+    }
     if (! updating)
     {
         window_->getContent()->showWelcomeView();
@@ -168,9 +175,14 @@ void InstallerApp::startUpdateInstall()
     if (worker_ == nullptr)
         return;
     setInstalling (true);
-    worker_->start();
     TwThread* const thread = worker_.get();
-    worker_->postTask ([thread, this] { extractionJob (*thread, *this); });
+    // Without its worker nothing would ever end the install: it fails as a failed copy does, and
+    // the window may be closed again.
+    if (! worker_->start() || ! worker_->postTask ([thread, this] { extractionJob (*thread, *this); }))
+    {
+        TWLOG (product::kLogModule) << L"the install worker did not start";
+        failInstall (&MainContentComponent::showCopyFailedMessage);
+    }
 }
 
 FinishingInputs InstallerApp::finishingInputs() const

@@ -13,3 +13,7 @@ int writeAutostartLink (const std::wstring& target, const std::wstring& argument
 
 // Removes the entry; one that is not there counts as removed.
 int removeAutostartLink();
+
+// Whether the entry is there (a plain file, not a link). Windows has no entry beside the record:
+// always true there.
+bool autostartLinkPresent();

@@ -49,3 +49,10 @@ int removeAutostartLink()
         return -static_cast<int> (FolderHandle::lastError());
     return 0;
 }
+
+bool autostartLinkPresent()
+{
+    FolderHandle::Status status = FolderHandle::Status::Failed;
+    const std::unique_ptr<FolderHandle> folder = autostartFolder (false, status);
+    return folder != nullptr && folder->kindOf (autostartLinkName()) == FolderHandle::Kind::File;
+}

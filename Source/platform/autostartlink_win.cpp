@@ -9,3 +9,8 @@ int removeAutostartLink()
 {
     return 0;
 }
+
+bool autostartLinkPresent()
+{
+    return true;
+}

@@ -1,5 +1,6 @@
 #include "registryrecords.h"
 
+#include "autostartlink.h"
 #include "filesystem.h"
 #include "finishinginputs.h"
 #include "folderhandle.h"
@@ -69,8 +70,12 @@ bool autostartAtStart (bool updateMode, bool option)
     queryVersionValue (L"current", current);
     if (! updateMode && current.empty())
         return option;
+    // Turning autostart off leaves the record as it is and removes the desktop's own entry where
+    // the platform has one (Linux): the option is on only while both say so, so that an update
+    // never turns on again what the user turned off.
     std::wstring entry;
-    return regQueryString (RegistryRoot::CurrentUser, product::kRunKey, product::kAutostartValue, entry) && autostartTextNamesProduct (entry);
+    return regQueryString (RegistryRoot::CurrentUser, product::kRunKey, product::kAutostartValue, entry) && autostartTextNamesProduct (entry)
+           && autostartLinkPresent();
 }
 
 bool setVersionValue (bool perUser, const std::wstring& valueName, const std::wstring& text)

@@ -23,7 +23,8 @@ RecordedInstallation readRecordedInstallation();
 
 // The autostart option a start begins with. In update mode, or when an earlier installation is
 // recorded (any "current" text), whether the current user's autostart entry exists and starts the
-// product; otherwise the option stays as it is (initially on).
+// product, and the desktop's own autostart entry (Linux) is there; otherwise the option stays as
+// it is (initially on).
 bool autostartAtStart (bool updateMode, bool option);
 
 // Deletes the version folder an earlier installation left before its current one, and records

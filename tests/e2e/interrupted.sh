@@ -11,7 +11,8 @@
 # restore after it: the next update must restore the earlier installation and complete the new one
 # (at some points an interactive run in between must find the earlier one restored). These runs
 # use a payload with fewer files: each deploys all of it again, which under Wine takes seconds per
-# thousand files. A file of the user's in the install folder survives every run.
+# thousand files. A file of the user's in the install folder survives every run. Last, an install
+# whose worker thread cannot start must fail as a failed copy does and let the window close.
 # Usage: interrupted.sh linux|win <build tree> <installer> <the payload's folder>
 #        <the installer for exact points> <its payload's folder>
 set -uo pipefail
@@ -32,7 +33,7 @@ if e2e_on_wine; then
   e2e_wine_fresh
   rm -rf "$extraction_parent"
 fi
-e2e_references welcome
+e2e_references welcome error-copy
 
 e2e_put_user_file
 
@@ -76,6 +77,14 @@ e2e_stop_product
 e2e_step "an update over an earlier installation killed at exact points"
 e2e_kill_loop_prepare "$points_payload"
 e2e_kill_loop "$points_installer"
+
+e2e_step "an install whose worker cannot start: the failed copy's view, and the close button ends it"
+TW_REFUSE_WORKER=1 e2e_open installer "$points_installer"
+e2e_click_until "${E2E_AT_PRIMARY[@]}" "the install button" e2e_view_left welcome
+e2e_expect_view error-copy "the install whose worker did not start"
+e2e_click_close
+e2e_wait "$E2E_QUIT_WAIT" e2e_gone "$pid" || e2e_fail "the close button did not end the installer whose worker did not start"
+e2e_expect_exit_0 "$pid" "the installer whose worker did not start"
 
 if e2e_on_wine; then
   e2e_wine_stop

@@ -6,6 +6,8 @@
 // TW_HOLD_AT_NEW_JOURNAL=<install folder> instead of the step, it waits after the first change
 // that leaves a journal there which was not there at its start: the journal of its own deployment,
 // written once it has recovered what earlier runs left, so that a test sees that recovery's result.
+// With TW_REFUSE_WORKER set, the install worker's thread does not start, as when the system gives
+// the process no more threads (the build links the installer's call of TwThread::start here).
 #include "deploymenttransaction.h"
 
 #include <chrono>
@@ -103,3 +105,12 @@ const bool installed = [] {
     return hooked;
 }();
 } // namespace
+
+class TwThread;
+extern "C" bool __real__ZN8TwThread5startEv (TwThread* self);
+extern "C" bool __wrap__ZN8TwThread5startEv (TwThread* self)
+{
+    if (std::getenv ("TW_REFUSE_WORKER") != nullptr)
+        return false;
+    return __real__ZN8TwThread5startEv (self);
+}

@@ -1,5 +1,6 @@
 #include "finishing.h"
 
+#include "autostartlink.h"
 #include "filesystem.h"
 #include "finishinginputs.h"
 #include "installdircheck.h"
@@ -453,14 +454,31 @@ TEST_F (Finishing, AutostartIsPresetFromTheRunEntry)
         { true, false, product, false, true },                                   // update mode always reads it
         { true, false, L"", true, false },
     };
+    const std::wstring desktopEntry = testsupport::autostartLinkPath();
     for (const auto& c : cases)
     {
-        testsupport::clearRegistryRecords();
+        testsupport::clearInstallState();
         if (c.recorded)
             setVersionValue (false, L"current", L"1.7.3");
         if (! c.entry.empty())
+        {
             regSetString (RegistryRoot::CurrentUser, product::kRunKey, product::kAutostartValue, c.entry);
+            ASSERT_GE (writeAutostartLink (exe(), L"-auto", L"Varnholt", L""), 0);
+        }
         EXPECT_EQ (autostartAtStart (c.update, c.initial), c.expected) << c.update << c.recorded << " " << toUtf8 (c.entry);
+    }
+
+    // The user turned autostart off on the last install: the record stays as it was, and the
+    // desktop's own entry (where there is one) went. An update keeps it off there.
+    for (const bool update : { false, true })
+    {
+        testsupport::clearInstallState();
+        InstallSettings::setAutostart (true);
+        finish();
+        InstallSettings::setAutostart (false);
+        finish();
+        EXPECT_EQ (recorded (RegistryRoot::CurrentUser, product::kRunKey, L"Tarnwick"), product);
+        EXPECT_EQ (autostartAtStart (update, true), desktopEntry.empty()) << "update " << update;
     }
 }
 
