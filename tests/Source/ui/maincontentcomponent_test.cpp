@@ -1,6 +1,7 @@
 #include "maincontentcomponent.h"
 
 #include "accessibility.h"
+#include "autostartlink.h"
 #include "installer.h"
 #include "installsettings.h"
 #include "interfacetexts.h"
@@ -334,17 +335,20 @@ TEST_F (MainContent, TheControllersStartReadsTheRecordsAndShowsTheWelcomeView)
 
 TEST_F (MainContent, TheControllersStartPresetsTheAutostartOptionFromTheRunEntry)
 {
-    // A recorded installation: the option shows whether the user's Run entry names the product,
-    // whatever the option was before.
+    // A recorded installation: the option shows whether the user's Run entry names the product
+    // (and, on Linux, the desktop's own autostart entry is there), whatever the option was before.
     for (const bool entry : { false, true })
     {
         testsupport::clearInstallState();
         const std::wstring recorded = testsupport::join (scratch.path(), L"Recorded");
         regSetString (RegistryRoot::LocalMachine, product::kProductKey, L"InstallPath", recorded);
         setVersionValue (true, L"current", L"1.7.3");
+        const std::wstring executable = testsupport::join (recorded, L"tarnwick" + testsupport::executableSuffix());
         if (entry)
-            regSetString (RegistryRoot::CurrentUser, product::kRunKey, product::kAutostartValue,
-                          L"\"" + testsupport::join (recorded, L"tarnwick" + testsupport::executableSuffix()) + L"\" -auto");
+        {
+            regSetString (RegistryRoot::CurrentUser, product::kRunKey, product::kAutostartValue, L"\"" + executable + L"\" -auto");
+            ASSERT_GE (writeAutostartLink (executable, L"-auto", L"Varnholt", L""), 0);
+        }
         InstallSettings::setAutostart (! entry);
         holder.reset();
         content = nullptr;
