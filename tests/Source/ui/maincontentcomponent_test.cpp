@@ -478,28 +478,24 @@ TEST_F (MainContent, SpaceAndEnterPressTheFocusedButtonAndFlipTheTickBox)
         window->handleKeyPress (tab); // to the options button
     ASSERT_EQ (juce::Component::getCurrentlyFocusedComponent(), content->getMoreOptionsButton());
     window->handleKeyPress (space);
-    runMessages (50);
-    EXPECT_TRUE (content->isOptionsExpanded());
+    EXPECT_TRUE (runMessagesUntil ([&] { return content->isOptionsExpanded(); }));
 
     for (int i = 0; i < 3; ++i)
         window->handleKeyPress (tab); // field, browse button, tick box
     juce::ToggleButton* const toggle = content->getAutostartToggle();
     ASSERT_EQ (juce::Component::getCurrentlyFocusedComponent(), toggle);
     window->handleKeyPress (space);
-    runMessages (50);
-    EXPECT_FALSE (toggle->getToggleState());
+    EXPECT_TRUE (runMessagesUntil ([&] { return ! toggle->getToggleState(); }));
     EXPECT_FALSE (InstallSettings::getAutostart());
     window->handleKeyPress (enter);
-    runMessages (50);
-    EXPECT_TRUE (toggle->getToggleState());
+    EXPECT_TRUE (runMessagesUntil ([&] { return toggle->getToggleState(); }));
     EXPECT_TRUE (InstallSettings::getAutostart());
 
     window->handleKeyPress (shiftTab);
     window->handleKeyPress (shiftTab);
     window->handleKeyPress (shiftTab); // back on the options button
     window->handleKeyPress (enter);
-    runMessages (50);
-    EXPECT_FALSE (content->isOptionsExpanded());
+    EXPECT_TRUE (runMessagesUntil ([&] { return ! content->isOptionsExpanded(); }));
 }
 
 TEST_F (MainContent, TheFocusRingShowsOnlyWhileTheKeyboardMovesTheFocus)

@@ -10,6 +10,7 @@
 #include "twstring.h"
 
 #include <gtest/gtest.h>
+#include <functional>
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <memory>
 
@@ -40,6 +41,14 @@ protected:
     }
 
     void runMessages (int milliseconds = 300) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
+    // Runs the message loop until the condition holds, at most the time given (a loaded machine,
+    // or a build under ThreadSanitizer, takes its time over a posted click); whether it held.
+    bool runMessagesUntil (const std::function<bool()>& condition, int milliseconds = 5000)
+    {
+        for (int waited = 0; ! condition() && waited < milliseconds; waited += 10)
+            runMessages (10);
+        return condition();
+    }
 
     // Clicks a button as the user's click reaches it: the framework delivers it through the
     // message loop to every listener the button has. Returns once it was delivered, so a window
