@@ -4,6 +4,7 @@
 #include "installer.h"
 #include "messagethread.h"
 #include "productfacts.h"
+#include "twdesktopaccount.h"
 #include "twlog.h"
 #include "twnamedmutex.h"
 
@@ -40,6 +41,10 @@ void installerApplication::initialise (const juce::String&)
         runOnMessageThread ([] { juce::JUCEApplicationBase::quit(); });
         return;
     }
+
+    // Whose per-user records this run writes, when not simply this process's own user's.
+    if (const std::wstring account = twDesktopAccountDescription(); ! account.empty())
+        TWLOG (product::kLogModule) << account;
 
     controller_->setInstanceMutex (std::move (mutex));
     controller_->parseCommandLine (commandLineArguments());

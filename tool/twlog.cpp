@@ -1,5 +1,6 @@
 #include "twlog.h"
 
+#include "twdesktopaccount.h"
 #include "twpath.h"
 #include "twstring.h"
 
@@ -145,10 +146,12 @@ std::wstring TwLog::logFilePath()
 {
     // Without a per-user folder there is no sensible place for the log: write nothing rather
     // than into the root of the drive.
-    if (localAppDataPath().empty())
+    std::wstring path = logBaseFolder();
+    if (path.empty())
         return {};
-
-    return joinPath (joinPath (userDataPath(), L"log"), logFileName());
+    for (const std::wstring& name : userDataFolderNames())
+        path = joinPath (path, name);
+    return joinPath (joinPath (path, L"log"), logFileName());
 }
 
 std::wstring TwLog::logFileName()
@@ -162,7 +165,7 @@ std::wstring TwLog::logFileName()
 
 std::shared_ptr<const TwFolder> TwLog::openLogFolder()
 {
-    const std::wstring base = localAppDataPath();
+    const std::wstring base = logBaseFolder();
     if (base.empty())
         return nullptr;
     std::vector<std::wstring> names = userDataFolderNames();
@@ -170,7 +173,7 @@ std::shared_ptr<const TwFolder> TwLog::openLogFolder()
     return TwFolder::open (base, names);
 }
 
-TwLog::TwLog() : path_ (logFilePath()), folder_ (path_.empty() ? nullptr : openLogFolder()), file_ (folder_, logFileName())
+TwLog::TwLog() : path_ (logFilePath())
 {
     start();
 }
@@ -205,10 +208,14 @@ void TwLog::writerEntry (void* self)
 
 void TwLog::writerMain()
 {
-    file_.open (TwFile::kRead | TwFile::kWrite | TwFile::kAppend);
-    if (file_.size() > kLogRotateSize)
+    // The log is the desktop user's: its folders and file are made and written as that user.
+    const TwAsDesktopUser asUser;
+    folder_ = path_.empty() ? nullptr : openLogFolder();
+    file_ = std::make_unique<TwFile> (folder_, logFileName());
+    file_->open (TwFile::kRead | TwFile::kWrite | TwFile::kAppend);
+    if (file_->size() > kLogRotateSize)
     {
-        file_.close();
+        file_->close();
         const std::wstring name = logFileName();
         const std::wstring backup = name + L".bak";
         if (folder_ != nullptr)
@@ -216,7 +223,7 @@ void TwLog::writerMain()
             folder_->remove (backup);
             folder_->rename (name, backup);
         }
-        file_.open (TwFile::kRead | TwFile::kWrite | TwFile::kTruncate);
+        file_->open (TwFile::kRead | TwFile::kWrite | TwFile::kTruncate);
     }
 
     for (;;)
@@ -232,7 +239,7 @@ void TwLog::writerMain()
             break;
         }
     }
-    file_.close();
+    file_->close();
 }
 
 void TwLog::writeBatch()
@@ -244,8 +251,8 @@ void TwLog::writeBatch()
     }
 
     // Past the limit during a run the log starts over; the old lines are dropped without a backup.
-    if (file_.size() > kLogRotateSize)
-        file_.setLength (0);
+    if (file_->size() > kLogRotateSize)
+        file_->setLength (0);
 
     std::string lines;
     for (const auto& entry : batch)
@@ -259,13 +266,13 @@ void TwLog::writeBatch()
         lines += "\r\n";
     }
     if (! lines.empty())
-        file_.write (lines.data(), static_cast<int64_t> (lines.size()));
+        file_->write (lines.data(), static_cast<int64_t> (lines.size()));
 }
 
 void TwLog::writeEndRecord()
 {
     const std::string record = formatTimestamp (TwLogTime::now()) + " End..\r\n";
-    file_.write (record.data(), static_cast<int64_t> (record.size()));
+    file_->write (record.data(), static_cast<int64_t> (record.size()));
 }
 
 void TwLog::stopAtExit()

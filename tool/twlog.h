@@ -102,12 +102,12 @@ private:
 
     uint32_t threadId_ = 0;
     std::wstring path_;
-    std::shared_ptr<const TwFolder> folder_;
+    std::shared_ptr<const TwFolder> folder_; // the writer thread's, as are the file and what follows
     TwEvent wakeEvent_;
     std::unique_ptr<TwNativeThread> writerThread_;
     std::mutex queueMutex_;
     std::deque<std::unique_ptr<TwLogEntry>> queue_;
-    TwFile file_;
+    std::unique_ptr<TwFile> file_;
 };
 
 // The qualified function name (e.g. "TwLog::start") of a compiler's full function signature;

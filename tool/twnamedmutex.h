@@ -5,8 +5,8 @@
 
 // A named mutex that other processes of the session can see: the installer's single-instance
 // guard, and the two mutexes by which a running product is recognised. Windows: a kernel mutex
-// created with initial ownership. Linux: an exclusive lock on a file named after the mutex in
-// $XDG_RUNTIME_DIR (else /tmp), released when its holder ends.
+// created with initial ownership. Linux: an exclusive lock on a file named after the mutex in the
+// account's runtime folder (twruntimefolder.h), released when its holder ends.
 class TwNamedMutex
 {
 public:

@@ -1,5 +1,6 @@
 #include "twnamedmutex.h"
 
+#include "twdesktopaccount.h"
 #include "twruntimefolder.h"
 #include "twstring.h"
 
@@ -19,7 +20,9 @@ namespace
 int lockMutexFile (const std::wstring& name, TwNamedMutex::Status& status)
 {
     const std::string path = toUtf8 (twRuntimeFilePath (name, L".lock"));
-    // O_NOFOLLOW: the folder may be the shared temporary one, where anyone may plant a link.
+    // Made as the desktop's user: a lock file a root run leaves in the user's folder must not keep
+    // the user's own runs from opening it. O_NOFOLLOW: a link at the name is never followed.
+    const TwAsDesktopUser asUser;
     const int descriptor = open (path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (descriptor < 0)
     {

@@ -27,6 +27,10 @@ std::wstring moduleFileName();
 // the platform cannot supply it.
 std::wstring localAppDataPath();
 
+// The local application-data folder the installer's log goes below: the desktop user's, or on
+// Linux, for a root run for no user, root's own. Created if missing; empty if unknown.
+std::wstring logBaseFolder();
+
 // localAppDataPath() + "\Brannock\Pluvex": the installer's per-user data folder (not created here).
 std::wstring userDataPath();
 // The folders of userDataPath() below the local application-data folder, outermost first.

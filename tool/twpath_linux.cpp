@@ -1,5 +1,6 @@
 #include "twpath.h"
 
+#include "twdesktopaccount.h"
 #include "twstring.h"
 #include "twuserfolders.h"
 
@@ -64,6 +65,19 @@ std::wstring moduleFilePath()
 std::wstring localAppDataPath()
 {
     const std::wstring path = twDataHome();
+    // Made as the user it belongs to: the folders on the way are the user's, and a link the user
+    // planted there leads nowhere the user could not write anyway.
+    const TwAsDesktopUser asUser;
+    if (path.empty() || makeDirectories (narrow (path)) != 0)
+        return {};
+    return path;
+}
+
+std::wstring logBaseFolder()
+{
+    if (twDesktopAccount() != TwDesktopAccount::Nobody)
+        return localAppDataPath();
+    const std::wstring path = twOwnDataHome();
     if (path.empty() || makeDirectories (narrow (path)) != 0)
         return {};
     return path;

@@ -1,5 +1,7 @@
 #include "twpath.h"
 
+#include "twdesktopaccount.h"
+#include "twdesktoptoken_win.h"
 #include "twstring.h"
 
 #include <cstdio>
@@ -25,12 +27,19 @@ std::wstring moduleFilePath()
 std::wstring localAppDataPath()
 {
     wchar_t buffer[MAX_PATH] = {};
-    if (FAILED (SHGetFolderPathW (nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, buffer)))
+    // The desktop user's folder, made (if missing) as that user.
+    const TwAsDesktopUser asUser;
+    if (FAILED (SHGetFolderPathW (nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, static_cast<HANDLE> (twDesktopUserToken()), SHGFP_TYPE_CURRENT, buffer)))
         return {};
     std::wstring path (buffer);
     while (! path.empty() && path.back() == L'\\')
         path.pop_back();
     return path;
+}
+
+std::wstring logBaseFolder()
+{
+    return localAppDataPath();
 }
 
 bool pathExists (const std::wstring& path)

@@ -4,6 +4,10 @@
 
 // Where a Linux user's and the system's folders are, by the XDG base-directory rules. None of
 // these is created here; paths have no trailing separator and are empty when unknown.
+//
+// The user's folders are the desktop user's (twdesktopaccount.h): this process's own by its
+// environment; for a root run on behalf of a user, that user's home from the password database and
+// the default folders below it (the environment is root's); none for a root run for nobody.
 
 // $HOME, else the password database's home of the real user.
 std::wstring twHomeFolder();
@@ -13,6 +17,10 @@ std::wstring twConfigHome();
 
 // $XDG_DATA_HOME, else ~/.local/share (the counterpart of the local application-data folder).
 std::wstring twDataHome();
+
+// The data folder of this process's own account, whoever the desktop's user is: where the
+// installer's log goes when no user is named.
+std::wstring twOwnDataHome();
 
 // A system-wide folder such as /opt or /etc/xdg/autostart. $TW_SYSTEM_ROOT, when it names an
 // absolute folder, is put in front: a staging root for packagers and tests, so that they never

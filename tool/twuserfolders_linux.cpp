@@ -1,5 +1,6 @@
 #include "twuserfolders.h"
 
+#include "twdesktopaccount.h"
 #include "twstring.h"
 
 #include <cstdlib>
@@ -19,14 +20,7 @@ std::wstring absoluteVariable (const char* name)
     return path;
 }
 
-std::wstring belowHome (const wchar_t* relative)
-{
-    const std::wstring home = twHomeFolder();
-    return home.empty() ? std::wstring() : home + relative;
-}
-} // namespace
-
-std::wstring twHomeFolder()
+std::wstring ownHome()
 {
     if (std::wstring home = absoluteVariable ("HOME"); ! home.empty())
         return home;
@@ -35,16 +29,52 @@ std::wstring twHomeFolder()
     return {};
 }
 
+// A folder of the desktop user's: the variable's (the process's own environment) or the default
+// below the home. For another user, the environment is root's: the user's home and the defaults.
+std::wstring desktopUserFolder (const char* variable, const wchar_t* belowHome)
+{
+    const TwDesktopAccountFacts& facts = twDesktopAccountFacts();
+    if (facts.account == TwDesktopAccount::Nobody)
+        return {};
+    if (facts.account == TwDesktopAccount::Other)
+        return facts.home + belowHome;
+    std::wstring path = absoluteVariable (variable);
+    if (path.empty())
+    {
+        const std::wstring home = ownHome();
+        return home.empty() ? std::wstring() : home + belowHome;
+    }
+    return path;
+}
+} // namespace
+
+std::wstring twHomeFolder()
+{
+    const TwDesktopAccountFacts& facts = twDesktopAccountFacts();
+    if (facts.account == TwDesktopAccount::Nobody)
+        return {};
+    return facts.account == TwDesktopAccount::Other ? facts.home : ownHome();
+}
+
 std::wstring twConfigHome()
 {
-    std::wstring path = absoluteVariable ("XDG_CONFIG_HOME");
-    return path.empty() ? belowHome (L"/.config") : path;
+    return desktopUserFolder ("XDG_CONFIG_HOME", L"/.config");
 }
 
 std::wstring twDataHome()
 {
+    return desktopUserFolder ("XDG_DATA_HOME", L"/.local/share");
+}
+
+std::wstring twOwnDataHome()
+{
     std::wstring path = absoluteVariable ("XDG_DATA_HOME");
-    return path.empty() ? belowHome (L"/.local/share") : path;
+    if (path.empty())
+    {
+        const std::wstring home = ownHome();
+        return home.empty() ? std::wstring() : home + L"/.local/share";
+    }
+    return path;
 }
 
 std::wstring twSystemFolder (const std::wstring& path)

@@ -8,6 +8,7 @@
 #include "heldfiles.h"
 #include "productfacts.h"
 #include "shellfolders.h"
+#include "twdesktopaccount.h"
 #include "twlog.h"
 #include "twpath.h"
 
@@ -39,10 +40,17 @@ bool CDiskOutputer::outputArrivingEntry (const std::wstring& path, const uint8_t
 // The user's own folders are the user's to change while the installer writes there with
 // administrator rights: every folder below the route's folder is reached through the one above
 // and never followed if it is a link, and the file is written beside its name and renamed over it.
-// An entry with a link on its way is skipped (and logged): writing it would write elsewhere.
+// An entry with a link on its way is skipped (and logged): writing it would write elsewhere. The
+// folders are the desktop user's, and the entries are written as that user.
 bool CDiskOutputer::_outputRoutedEntry (const std::wstring& entryPath, bool isDirectory, const uint8_t* data, size_t size)
 {
+    const TwAsDesktopUser asUser;
     const std::wstring root = routeOfEntry (entryPath) == EntryRoute::AppData ? localAppDataPath() : temporaryEntryFolder();
+    if (root.empty())
+    {
+        TWLOG (product::kLogModule) << L"entry skipped, no user's folder to put it in: " << entryPath;
+        return true;
+    }
     const std::wstring within = pathWithinRoute (entryPath);
     const size_t cut = isDirectory ? within.size() : within.rfind (kTwPathSeparator);
     const std::wstring folderPath = cut == std::wstring::npos ? std::wstring() : within.substr (0, cut);

@@ -5,6 +5,7 @@
 #include "shellfolders.h"
 #include "shelllink.h"
 #include "twpath.h"
+#include "twdesktopaccount.h"
 #include "twstring.h"
 #include "twuserfolders.h"
 
@@ -15,7 +16,8 @@
 namespace
 {
 // The user's autostart folder, reached through the configuration folder's handle: run as root in
-// a user's folders, a link planted on the way is never followed.
+// a user's folders, a link planted on the way is never followed. The folder is the desktop user's,
+// and the callers work in it as that user.
 std::unique_ptr<FolderHandle> autostartFolder (bool make, FolderHandle::Status& status)
 {
     const std::wstring config = twConfigHome();
@@ -32,6 +34,7 @@ std::wstring autostartLinkName()
 int writeAutostartLink (const std::wstring& target, const std::wstring& arguments, const std::wstring& description,
                         const std::wstring& iconPath)
 {
+    const TwAsDesktopUser asUser;
     FolderHandle::Status status = FolderHandle::Status::Failed;
     const std::unique_ptr<FolderHandle> folder = autostartFolder (true, status);
     if (folder == nullptr)
@@ -41,6 +44,7 @@ int writeAutostartLink (const std::wstring& target, const std::wstring& argument
 
 int removeAutostartLink()
 {
+    const TwAsDesktopUser asUser;
     FolderHandle::Status status = FolderHandle::Status::Failed;
     const std::unique_ptr<FolderHandle> folder = autostartFolder (false, status);
     if (folder == nullptr)
@@ -52,6 +56,7 @@ int removeAutostartLink()
 
 bool autostartLinkPresent()
 {
+    const TwAsDesktopUser asUser;
     FolderHandle::Status status = FolderHandle::Status::Failed;
     const std::unique_ptr<FolderHandle> folder = autostartFolder (false, status);
     return folder != nullptr && folder->kindOf (autostartLinkName()) == FolderHandle::Kind::File;

@@ -50,5 +50,11 @@ private:
 std::wstring privateFolderSecurity (bool elevated);
 #endif
 
+// The name of the folder between a temporary folder and the private folders made below it: the
+// name itself where the temporary folder is the account's own (Windows; a private $TMPDIR); with
+// "-" and the account's number where other accounts make names there too (Linux's shared /tmp),
+// so that one account's folder never stands in another's way.
+std::wstring accountFolderName (const std::wstring& base, const std::wstring& name);
+
 // Fills the bytes from the system's cryptographic random source; false if it failed.
 bool secureRandomBytes (void* bytes, size_t count);

@@ -78,6 +78,14 @@ std::unique_ptr<PrivateFolder> PrivateFolder::make (const std::wstring& base, co
 
 PrivateFolder::~PrivateFolder() = default;
 
+std::wstring accountFolderName (const std::wstring& base, const std::wstring& name)
+{
+    struct stat status {};
+    if (stat (toUtf8 (base).c_str(), &status) == 0 && status.st_uid == geteuid() && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0)
+        return name;
+    return name + L"-" + toDecimalString (static_cast<int64_t> (geteuid()));
+}
+
 bool secureRandomBytes (void* bytes, size_t count)
 {
     auto* next = static_cast<unsigned char*> (bytes);

@@ -162,6 +162,11 @@ PrivateFolder::~PrivateFolder()
     CloseHandle (reinterpret_cast<HANDLE> (hold_));
 }
 
+std::wstring accountFolderName (const std::wstring&, const std::wstring& name)
+{
+    return name;
+}
+
 bool secureRandomBytes (void* bytes, size_t count)
 {
     // The system's generator, from bcrypt, loaded on first use from the system folder alone. (The

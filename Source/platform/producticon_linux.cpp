@@ -3,6 +3,7 @@
 #include "folderhandle.h"
 #include "productfacts.h"
 #include "resources.h"
+#include "twdesktopaccount.h"
 #include "twpath.h"
 #include "twstring.h"
 #include "twuserfolders.h"
@@ -44,6 +45,8 @@ uint32_t squarePngSize (const uint8_t* image, size_t size)
 
 bool installProductIcon()
 {
+    // The desktop user's icon theme, written as that user.
+    const TwAsDesktopUser asUser;
     const std::optional<ResourceData> group = loadResource (product::kIconResourceType, product::kIconGroupId);
     const std::wstring theme = twDataHome();
     // The icon file's header: reserved 0, type 1 (icon), the image count; then 16 bytes per image,

@@ -2,11 +2,13 @@
 
 #include "folderhandle.h"
 #include "productfacts.h"
+#include "twdesktopaccount.h"
 #include "twpath.h"
 #include "twstring.h"
 #include "twuserfolders.h"
 
 #include <cstdint>
+#include <optional>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -72,6 +74,9 @@ class Database
 public:
     Database (RegistryRoot root, bool forWriting)
     {
+        // The current user's records are the desktop user's, kept and written as that user.
+        if (root == RegistryRoot::CurrentUser)
+            asUser_.emplace();
         const std::wstring path = databasePath (root);
         if (path.empty())
             return;
@@ -112,6 +117,7 @@ private:
         db = nullptr;
     }
 
+    std::optional<TwAsDesktopUser> asUser_;
     sqlite3* db = nullptr;
 };
 

@@ -1,14 +1,51 @@
 #include "registry.h"
 
+#include "twdesktopaccount.h"
+
 #include <cstring>
+#include <optional>
 #include <windows.h>
 
 namespace
 {
-HKEY rootKey (RegistryRoot root)
+// The root a call works below. The current user's is the desktop user's (twdesktopaccount.h): when
+// that is another account than the process's, its hive is opened and used as that user
+// (HKEY_CURRENT_USER would name the elevated account's own).
+class RootKey
 {
-    return root == RegistryRoot::CurrentUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
-}
+public:
+    explicit RootKey (RegistryRoot root)
+    {
+        if (root == RegistryRoot::LocalMachine)
+        {
+            key_ = HKEY_LOCAL_MACHINE;
+            return;
+        }
+        if (twDesktopAccount() != TwDesktopAccount::Other)
+        {
+            key_ = HKEY_CURRENT_USER;
+            return;
+        }
+        asUser_.emplace();
+        if (RegOpenCurrentUser (MAXIMUM_ALLOWED, &opened_) == ERROR_SUCCESS)
+            key_ = opened_;
+    }
+    ~RootKey()
+    {
+        if (opened_ != nullptr)
+            RegCloseKey (opened_);
+    }
+    RootKey (const RootKey&) = delete;
+    RootKey& operator= (const RootKey&) = delete;
+
+    // Null if the desktop user's hive could not be opened.
+    HKEY get() const { return key_; }
+
+private:
+    std::optional<TwAsDesktopUser> asUser_;
+    HKEY opened_ = nullptr;
+    HKEY key_ = nullptr;
+};
 
 // Every record lives in the 32-bit view (below WOW6432Node on 64-bit Windows), where the
 // installer's earlier 32-bit releases left them and where the product reads them.
@@ -42,7 +79,9 @@ namespace
 bool setValue (RegistryRoot root, const std::wstring& subKey, const std::wstring& valueName, DWORD type, const void* data, DWORD bytes)
 {
     RegistryKey key;
-    if (RegCreateKeyExW (rootKey (root), subKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE | kView, nullptr, key.receive(), nullptr)
+    const RootKey top (root);
+    if (top.get() == nullptr
+        || RegCreateKeyExW (top.get(), subKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE | kView, nullptr, key.receive(), nullptr)
         != ERROR_SUCCESS)
         return false;
     return RegSetValueExW (key.get(), valueName.c_str(), 0, type, static_cast<const BYTE*> (data), bytes) == ERROR_SUCCESS;
@@ -63,7 +102,8 @@ bool regSetNumber (RegistryRoot root, const std::wstring& subKey, const std::wst
 bool regQueryString (RegistryRoot root, const std::wstring& subKey, const std::wstring& valueName, std::wstring& result)
 {
     RegistryKey key;
-    if (RegOpenKeyExW (rootKey (root), subKey.c_str(), 0, KEY_QUERY_VALUE | kView, key.receive()) != ERROR_SUCCESS)
+    const RootKey top (root);
+    if (top.get() == nullptr || RegOpenKeyExW (top.get(), subKey.c_str(), 0, KEY_QUERY_VALUE | kView, key.receive()) != ERROR_SUCCESS)
         return false;
 
     // One zero unit more than the system may fill: a string stored without its terminator still
@@ -90,7 +130,8 @@ bool regQueryString (RegistryRoot root, const std::wstring& subKey, const std::w
 bool regDeleteValue (RegistryRoot root, const std::wstring& subKey, const std::wstring& valueName)
 {
     RegistryKey key;
-    if (RegOpenKeyExW (rootKey (root), subKey.c_str(), 0, KEY_SET_VALUE | kView, key.receive()) != ERROR_SUCCESS)
+    const RootKey top (root);
+    if (top.get() == nullptr || RegOpenKeyExW (top.get(), subKey.c_str(), 0, KEY_SET_VALUE | kView, key.receive()) != ERROR_SUCCESS)
         return false;
     return RegDeleteValueW (key.get(), valueName.c_str()) == ERROR_SUCCESS;
 }

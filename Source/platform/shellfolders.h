@@ -24,7 +24,8 @@ std::wstring programFilesPath();
 bool belowProgramsFolders (const std::wstring& path);
 
 // The finishing steps' folders below give false (and leave the path untouched) when the platform
-// cannot supply the folder.
+// cannot supply the folder. The user's folders are the desktop user's (twdesktopaccount.h): on
+// Windows asked with that user's token when it is another account than the process's.
 
 // The current user's desktop (not created). Linux: XDG_DESKTOP_DIR of user-dirs.dirs, else
 // ~/Desktop, when it exists.

@@ -1,26 +1,39 @@
 #include "shellfolders.h"
 
+#include "twdesktopaccount.h"
+#include "twdesktoptoken_win.h"
+
 #include <windows.h>
 #include <knownfolders.h>
 #include <shlobj.h>
+#include <userenv.h>
 
 const wchar_t* const kShortcutSuffix = L".lnk";
 
 namespace
 {
+// A folder of the desktop user's (twdesktopaccount.h): asked with that user's token, and made (if
+// missing) as that user.
+HANDLE userToken()
+{
+    return static_cast<HANDLE> (twDesktopUserToken());
+}
+
 bool specialFolder (int csidl, bool create, std::wstring& path)
 {
     wchar_t buffer[MAX_PATH] = {};
-    if (! SHGetSpecialFolderPathW (nullptr, buffer, csidl, create ? TRUE : FALSE))
+    const TwAsDesktopUser asUser;
+    if (FAILED (SHGetFolderPathW (nullptr, csidl | (create ? CSIDL_FLAG_CREATE : 0), userToken(), SHGFP_TYPE_CURRENT, buffer)))
         return false;
     path = buffer;
     return true;
 }
 
-bool knownFolder (REFKNOWNFOLDERID id, std::wstring& path)
+// The user's own folder (with the user's token) or the machine's (token null).
+bool knownFolder (REFKNOWNFOLDERID id, HANDLE token, std::wstring& path)
 {
     wchar_t* folder = nullptr;
-    const HRESULT result = SHGetKnownFolderPath (id, 0, nullptr, &folder);
+    const HRESULT result = SHGetKnownFolderPath (id, 0, token, &folder);
     if (SUCCEEDED (result) && folder != nullptr)
         path = folder;
     CoTaskMemFree (folder);
@@ -38,6 +51,13 @@ std::wstring tempFolderPath()
 std::wstring temporaryEntryFolder()
 {
     wchar_t buffer[MAX_PATH] = {};
+    // Another desktop user's TEMP is read from that user's environment, not this process's.
+    if (const HANDLE token = userToken())
+    {
+        if (ExpandEnvironmentStringsForUserW (token, L"%TEMP%", buffer, MAX_PATH) && buffer[0] != L'\0' && buffer[0] != L'%')
+            return buffer;
+        buffer[0] = L'\0';
+    }
     const DWORD length = GetEnvironmentVariableW (L"TEMP", buffer, MAX_PATH);
     if (length > 0 && length < MAX_PATH)
         return std::wstring (buffer, length);
@@ -61,7 +81,7 @@ bool belowProgramsFolders (const std::wstring& path)
     for (const KNOWNFOLDERID& id : { FOLDERID_ProgramFiles, FOLDERID_ProgramFilesX86 })
     {
         std::wstring folder;
-        if (knownFolder (id, folder) && ! folder.empty() && path.size() > folder.size() + 1
+        if (knownFolder (id, nullptr, folder) && ! folder.empty() && path.size() > folder.size() + 1
             && CompareStringOrdinal (path.c_str(), static_cast<int> (folder.size()), folder.c_str(), static_cast<int> (folder.size()), TRUE) == CSTR_EQUAL
             && (path[folder.size()] == L'\\' || path[folder.size()] == L'/'))
             return true;
@@ -76,12 +96,12 @@ bool desktopFolder (std::wstring& path)
 
 bool programsFolder (std::wstring& path)
 {
-    return knownFolder (FOLDERID_Programs, path);
+    return knownFolder (FOLDERID_Programs, userToken(), path);
 }
 
 bool commonStartupFolder (std::wstring& path)
 {
-    return knownFolder (FOLDERID_CommonStartup, path);
+    return knownFolder (FOLDERID_CommonStartup, nullptr, path);
 }
 
 bool roamingDataFolder (std::wstring& path)

@@ -18,9 +18,10 @@
 
 namespace
 {
+// The folder between the temporary folder and the extraction folders: the account's own.
 std::wstring extractMiddle (const std::wstring& productWord)
 {
-    return L"Install-" + productWord;
+    return accountFolderName (tempFolderPath(), L"Install-" + productWord);
 }
 
 std::wstring extractParent (const std::wstring& productWord)

@@ -3,7 +3,7 @@
 #include <string>
 
 // Makes the folder the payload is unpacked into: the temporary folder + "Install-" + the product
-// word + the separator + "Install" + the seconds since 1970 + "0x" + sixteen hexadecimal digits
+// word (with "-" and the account's number in a temporary folder other accounts share) + the separator + "Install" + the seconds since 1970 + "0x" + sixteen hexadecimal digits
 // of a cryptographically random number. The installer may run elevated while its temporary
 // folder belongs to the user, so the folder is made new and private (see PrivateFolder): a name
 // that exists already is never used (another number is drawn), and a link on the way or a folder

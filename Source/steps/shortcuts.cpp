@@ -8,6 +8,7 @@
 #include "producticon.h"
 #include "shellfolders.h"
 #include "shelllink.h"
+#include "twdesktopaccount.h"
 #include "twpath.h"
 
 #include <cstdint>
@@ -21,7 +22,8 @@ std::wstring linkName (const std::wstring& word)
 
 // The links go into the user's own folders, which the user may change while the installer works
 // there with administrator rights: each is reached through handles of the folders above it and no
-// link planted on the way is followed (a link at a folder's name leaves the work undone).
+// link planted on the way is followed (a link at a folder's name leaves the work undone). The
+// folders are the desktop user's, and every step in them is done as that user (TwAsDesktopUser).
 std::unique_ptr<FolderHandle> userFolder (const std::wstring& root, const std::wstring& relative, bool make)
 {
     FolderHandle::Status status = FolderHandle::Status::Failed;
@@ -46,6 +48,7 @@ void removeLink (const std::wstring& root, const std::wstring& name)
 
 void refreshTaskbarPin (const FinishingInputs& inputs)
 {
+    const TwAsDesktopUser asUser;
     std::wstring roaming;
     if (! roamingDataFolder (roaming))
         return;
@@ -61,6 +64,7 @@ void refreshTaskbarPin (const FinishingInputs& inputs)
 
 void cleanBrowserCache()
 {
+    const TwAsDesktopUser asUser;
     const std::wstring folder = joinPath (userDataPath(), product::kBrowserCacheFolder);
     uint64_t size = 0;
     directorySize (folder, size);
@@ -78,20 +82,24 @@ void cleanBrowserCache()
 void removeLegacyShortcuts (const FinishingInputs& inputs)
 {
     const std::wstring& productWord = inputs.productName;
-    std::wstring desktop;
-    if (desktopFolder (desktop))
-        removeLink (desktop, linkName (productWord));
-
-    std::wstring programs;
-    if (programsFolder (programs))
     {
-        const std::unique_ptr<FolderHandle> company = userFolder (programs, inputs.companyName, false);
-        FolderHandle::Status status = FolderHandle::Status::Failed;
-        const std::unique_ptr<FolderHandle> folder = company != nullptr ? company->child (inputs.productName, status) : nullptr;
-        if (folder != nullptr && folder->kindOf (linkName (productWord)) != FolderHandle::Kind::Missing && company->removeTree (inputs.productName))
-            notifyShellChange (ShellChange::FolderDeleted, folder->path());
+        const TwAsDesktopUser asUser;
+        std::wstring desktop;
+        if (desktopFolder (desktop))
+            removeLink (desktop, linkName (productWord));
+
+        std::wstring programs;
+        if (programsFolder (programs))
+        {
+            const std::unique_ptr<FolderHandle> company = userFolder (programs, inputs.companyName, false);
+            FolderHandle::Status status = FolderHandle::Status::Failed;
+            const std::unique_ptr<FolderHandle> folder = company != nullptr ? company->child (inputs.productName, status) : nullptr;
+            if (folder != nullptr && folder->kindOf (linkName (productWord)) != FolderHandle::Kind::Missing && company->removeTree (inputs.productName))
+                notifyShellChange (ShellChange::FolderDeleted, folder->path());
+        }
     }
 
+    // The all-users startup folder is the machine's: left to the process's own account.
     std::wstring startup;
     if (commonStartupFolder (startup))
         removeLink (startup, linkName (productWord));
@@ -99,6 +107,7 @@ void removeLegacyShortcuts (const FinishingInputs& inputs)
 
 void createDesktopShortcut (const FinishingInputs& inputs)
 {
+    const TwAsDesktopUser asUser;
     std::wstring desktop;
     if (! desktopFolder (desktop))
         return;
@@ -120,6 +129,7 @@ void createDesktopShortcut (const FinishingInputs& inputs)
 
 void createStartMenuShortcut (const FinishingInputs& inputs)
 {
+    const TwAsDesktopUser asUser;
     std::wstring programs;
     if (! programsFolder (programs))
         return;

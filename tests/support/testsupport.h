@@ -102,6 +102,10 @@ std::wstring programFolder();
 std::wstring helperProgram (const std::wstring& name);
 std::wstring executableSuffix();
 
+// Whether the calling thread acts as another account than the process's own now (Windows: it
+// impersonates a token; Linux: its file-system user differs from the process's).
+bool threadActsAsAnotherAccount();
+
 // Makes a link to a folder at the path: a symbolic link (Linux), a junction (Windows). False if
 // the system cannot make one here.
 bool makeFolderLink (const std::wstring& link, const std::wstring& target);

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -227,5 +228,11 @@ bool keepsAccessLists (const std::wstring&)
 void removeTree (const std::wstring& path)
 {
     shellDeletePath (path);
+}
+
+bool threadActsAsAnotherAccount()
+{
+    // An id the call refuses changes nothing and gives the thread's current one.
+    return static_cast<uid_t> (syscall (SYS_setfsuid, static_cast<uid_t> (-1))) != geteuid();
 }
 } // namespace testsupport

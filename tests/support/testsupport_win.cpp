@@ -330,4 +330,13 @@ void removeTree (const std::wstring& path)
         full = L"\\\\?\\" + full;
     removeLongTree (full);
 }
+
+bool threadActsAsAnotherAccount()
+{
+    HANDLE token = nullptr;
+    if (! OpenThreadToken (GetCurrentThread(), TOKEN_QUERY, TRUE, &token))
+        return false;
+    CloseHandle (token);
+    return true;
+}
 } // namespace testsupport

@@ -12,12 +12,14 @@
 #include "shelllink.h"
 #include "shortcuts.h"
 #include "testsupport.h"
+#include "twdesktopaccount.h"
 #include "twfile.h"
 #include "twpath.h"
 #include "twstring.h"
 #include "twversion.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
 #include <gtest/gtest.h>
 
@@ -505,4 +507,33 @@ TEST_F (Finishing, TheBrowserCacheGoesOnlyAboveTwoHundredMebibytes)
         EXPECT_EQ (pathExists (cache), c.kept) << c.first << " + " << c.second;
     }
     shellDeletePath (cache);
+}
+
+// Run with TW_TEST_DESKTOP_ACCOUNT=other (Windows: its second run), every test here takes the path
+// of an elevation by another account than the desktop's: folders asked with the desktop shell's
+// token, records in its user's hive, and each per-user step done as that user. Wine has one
+// account, so the records land where they always do; what this shows is that the path works.
+TEST_F (Finishing, PerUserStepsRunAsTheDesktopsUserWhenThatIsAnotherAccount)
+{
+    if (std::getenv ("TW_TEST_DESKTOP_ACCOUNT") == nullptr)
+        GTEST_SKIP() << "run with TW_TEST_DESKTOP_ACCOUNT=other";
+    ASSERT_EQ (twDesktopAccount(), TwDesktopAccount::Other) << toUtf8 (twDesktopAccountFacts().reason);
+    EXPECT_NE (twDesktopAccountDescription().find (L"for the desktop's user"), std::wstring::npos);
+    {
+        const TwAsDesktopUser asUser;
+        EXPECT_TRUE (testsupport::threadActsAsAnotherAccount());
+        {
+            const TwAsDesktopUser nested;
+            EXPECT_TRUE (testsupport::threadActsAsAnotherAccount());
+        }
+        EXPECT_TRUE (testsupport::threadActsAsAnotherAccount()) << "a nested scope gave back the outer one's account";
+    }
+    EXPECT_FALSE (testsupport::threadActsAsAnotherAccount());
+
+    finish();
+    expectVersionRecords (L"1.7.4", L"<missing>");
+    EXPECT_EQ (recorded (RegistryRoot::CurrentUser, product::kRunKey, L"Tarnwick"), L"\"" + exe() + L"\" -auto");
+    expectProductLink (linkIn (folderOf (desktopFolder), L"Varnholt"), install);
+    expectProductLink (linkIn (startMenuFolder(), L"Varnholt"), install);
+    EXPECT_FALSE (testsupport::threadActsAsAnotherAccount()) << "a step left the thread as the desktop's user";
 }
