@@ -102,14 +102,16 @@ void InstallerApp::start()
     worker_ = std::make_unique<TwThread>();
     readRegisteredState();
     resolveInstallPath();
-    recoverEarlierRuns();
 
-    // An update whose product has stopped starts unpacking before the window is built: building
-    // and showing it takes a processor the first solid block leaves idle. The job's reports wait
-    // for the message thread, which takes them once the window stands.
-    const bool updating = mode_ == InstallMode::Update && tryStopProductSilently();
+    // What a killed run left is undone on the worker, never on the message thread: the window
+    // shows at once, however long the earlier files take to come back. An update starts its job
+    // before the window is built (building and showing it takes a processor the job leaves idle
+    // at first); its reports wait for the message thread, which takes them once the window stands.
+    const bool updating = mode_ == InstallMode::Update;
     if (updating)
-        startUpdateInstall();
+        startUpdateInstall (true);
+    else if (worker_->start())
+        worker_->postTask ([this] { recoverEarlierRuns(); });
     const bool failedBeforeTheWindow = stage_ == InstallStage::Failed;
 
     window_ = std::make_unique<MainWindowHolder>();
@@ -150,9 +152,9 @@ void InstallerApp::resolveInstallPath()
 void InstallerApp::recoverEarlierRuns()
 {
     // This process holds the installer's instance mutex: no other run uses these any more. What a
-    // killed run left in the install folder is undone before anything else happens, so that the
-    // earlier product is whole again even if this run installs nothing; the deployment tries again
-    // what cannot be undone now (a file the product still runs from).
+    // killed run left in the install folder is undone before anything else happens on the worker,
+    // so that the earlier product is whole again even if this run installs nothing; the deployment
+    // tries again what cannot be undone now (a file the product still runs from).
     removeEarlierExtractDirs (InstallSettings::getProductName());
     recoverInstallFolder (installPath_);
 }
@@ -166,23 +168,48 @@ void InstallerApp::startInstall (void* parentWindow)
     setCloseButtonEnabled (false);
     if (auto* content = contentOf (window_.get()))
         content->showInstallingView();
-    startUpdateInstall();
+    startUpdateInstall (false);
 }
 
-void InstallerApp::startUpdateInstall()
+void InstallerApp::startUpdateInstall (bool unattended)
 {
     makeInstallFolder (installPath_);
     if (worker_ == nullptr)
         return;
     setInstalling (true);
     TwThread* const thread = worker_.get();
+    // Unattended, the product is asked to exit first, so that the files it runs from can be put
+    // back and replaced; one that keeps running leaves the choice to the user, as a product that
+    // runs when the install button is pressed does. With the window, both happened already.
+    const auto job = [thread, this, unattended] {
+        if (unattended)
+        {
+            const bool stopped = tryStopProductSilently();
+            recoverEarlierRuns();
+            if (! stopped)
+            {
+                runOnMessageThread ([] { instance()->offerInstallWhileProductRuns(); });
+                return;
+            }
+        }
+        extractionJob (*thread, *this);
+    };
     // Without its worker nothing would ever end the install: it fails as a failed copy does, and
     // the window may be closed again.
-    if (! worker_->start() || ! worker_->postTask ([thread, this] { extractionJob (*thread, *this); }))
+    if (! worker_->start() || ! worker_->postTask (job))
     {
         TWLOG (product::kLogModule) << L"the install worker did not start";
         failInstall (&MainContentComponent::showCopyFailedMessage);
     }
+}
+
+void InstallerApp::offerInstallWhileProductRuns()
+{
+    setInstalling (false);
+    stage_ = InstallStage::Ready;
+    setCloseButtonEnabled (true);
+    if (auto* content = contentOf (window_.get()))
+        content->showWelcomeView();
 }
 
 FinishingInputs InstallerApp::finishingInputs() const

@@ -92,8 +92,13 @@ private:
     void presetAutostart();
     void readRegisteredState();
     void resolveInstallPath();
+    // On the worker.
     void recoverEarlierRuns();
-    void startUpdateInstall();
+    // Posts the install's job to the worker: unattended, after asking the product to exit and
+    // undoing what a killed run left.
+    void startUpdateInstall (bool unattended);
+    // An unattended update whose product keeps running: the welcome view, the choice the user's.
+    void offerInstallWhileProductRuns();
     void finishInstall();
     FinishingInputs finishingInputs() const;
     void setCloseButtonEnabled (bool enabled);

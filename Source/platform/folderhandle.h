@@ -65,7 +65,8 @@ public:
 
     Kind kindOf (const std::wstring& name) const;
 
-    // Removes a file, or a link itself.
+    // Removes a file, or a link itself. A file a running program runs from (Windows) fails with
+    // ERROR_USER_MAPPED_FILE, not with the access denied of a momentary hold.
     bool removeFile (const std::wstring& name) const;
     // Removes an empty folder (never through a link).
     bool removeEmptyFolder (const std::wstring& name) const;

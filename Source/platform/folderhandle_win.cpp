@@ -356,9 +356,17 @@ bool FolderHandle::removeFile (const std::wstring& name) const
     if (result != 0)
         return failWithStatus (result);
     // A folder goes only as a link (a junction): never a real folder with what it holds.
-    if (kindOfAttributes (attributesOf (opened.value)) == Kind::Folder)
+    const DWORD attributes = attributesOf (opened.value);
+    if (kindOfAttributes (attributes) == Kind::Folder)
         return fail (ERROR_DIRECTORY);
-    return deleteByHandle (opened.value);
+    if (deleteByHandle (opened.value))
+        return true;
+    // A running program's image (or a file another program maps) cannot be deleted, and the
+    // system says access denied, as for a new file a scanner holds for a moment. Unlike that hold
+    // it does not end by waiting: it is told apart by the write access the mapping refuses.
+    if (lastError() == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) == 0 && inUse (name))
+        return fail (ERROR_USER_MAPPED_FILE);
+    return false;
 }
 
 void FolderHandle::makeRemovable (const std::wstring& name) const

@@ -318,6 +318,9 @@ void MainContentComponent::toggleOptions()
 void MainContentComponent::showWelcomeView()
 {
     optionsCaptionLabel_->setText (toJuceString (texts::kDirectoryCaption), juce::dontSendNotification);
+    // Empty, as it starts: an update whose product kept running comes back here from the
+    // installing view.
+    statusLabel_->setText ({}, juce::dontSendNotification);
     for (juce::Component* shown : { static_cast<juce::Component*> (versionLabel_.get()), static_cast<juce::Component*> (statusLabel_.get()),
                                     static_cast<juce::Component*> (installDirChooser_.get()), static_cast<juce::Component*> (agreeLabel_.get()),
                                     static_cast<juce::Component*> (licenceLink_.get()), static_cast<juce::Component*> (installButton_.get()) })

@@ -123,6 +123,12 @@ e2e_start() {
   pid=$!
 }
 
+# Starts the product from the install folder itself (not a copy), in the background, as the test
+# user.
+e2e_start_installed_product() {
+  "${as_user[@]}" "$installed/tarnwick" >>"$E2E_LOG" 2>&1 &
+}
+
 # e2e_start_harness <state> <reference folder>: the window harness in that state, in the
 # background (the caller takes its process id from $!), its output added to $E2E_LOG; on Linux
 # with a home of its own in the reference folder.

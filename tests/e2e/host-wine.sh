@@ -90,6 +90,11 @@ e2e_start() {
   pid=$!
 }
 
+# Starts the product from the install folder itself (not a copy), in the background.
+e2e_start_installed_product() {
+  e2e_run_wine "$installed/tarnwick.exe" >>"$E2E_LOG" 2>&1 &
+}
+
 # e2e_start_harness <state> <reference folder>: the window harness in that state, in the
 # background (the caller takes its process id from $!), its output added to $E2E_LOG.
 e2e_start_harness() {

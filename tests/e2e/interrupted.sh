@@ -78,6 +78,26 @@ e2e_step "an update over an earlier installation killed at exact points"
 e2e_kill_loop_prepare "$points_payload"
 e2e_kill_loop "$points_installer"
 
+e2e_step "a killed update whose product then runs: the next run's window at once, the restore once the product has exited"
+# Killed with every new file placed, before its commit: the product then starts from the new files.
+e2e_put_earlier_installation
+e2e_run_killed "$points_installer" "$(( 1 + 3 * kill_files - kill_created ))" "killed with the new files placed"
+e2e_start_installed_product
+e2e_wait 30 e2e_product_running || e2e_fail "the product did not start from the killed run's files"
+# The next update stops right after the first change of its restore until the test lets it go on.
+release=$work/release-restoring
+rm -f "$release"
+TW_HOLD_AT_STEP=1 TW_HOLD_UNTIL=$(e2e_native_path "$release") e2e_start "$points_installer" update
+e2e_wait 15 e2e_has_window || e2e_fail "the update over the running product shows no window while it restores"
+e2e_journal_present || e2e_fail "the restore has not begun"
+e2e_product_running && e2e_fail "the restore began while the product still ran"
+touch "$release"
+e2e_wait "$E2E_UPDATE_WAIT" e2e_gone "$pid" || e2e_fail "the update after the restore did not end on its own"
+e2e_expect_exit_0 "$pid" "the update after the restore"
+e2e_stop_product
+actual=$(e2e_tree_digest "$installed")
+[ "$actual" = "$new_digest" ] || e2e_fail "after the restore: not exactly the new release: $(diff <(echo "$new_digest") <(echo "$actual") | head -n 6)"
+
 e2e_step "an install whose worker cannot start: the failed copy's view, and the close button ends it"
 TW_REFUSE_WORKER=1 e2e_open installer "$points_installer"
 e2e_click_until "${E2E_AT_PRIMARY[@]}" "the install button" e2e_view_left welcome

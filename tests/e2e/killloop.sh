@@ -49,13 +49,16 @@ e2e_run_killed() {
 }
 
 # e2e_expect_restored <installer> <earlier|new> <what>: the next run, interactive, restores the
-# install folder before anything else: once its window shows, the folder holds exactly that
-# installation, no journal is left and no extraction folder of the killed run; its close button
-# then ends it.
+# install folder before anything else, beside its window: soon after the window shows, the folder
+# holds exactly that installation, no journal is left and no extraction folder of the killed run;
+# its close button then ends it.
 e2e_expect_restored() {
   local expected=$earlier_digest actual
   [ "$2" = new ] && expected=$new_digest
   e2e_open "restoring installer" "$1"
+  # The restore runs beside the window, which shows first.
+  # shellcheck disable=SC2016 # expanded by eval at each poll
+  e2e_wait 30 eval '[ "$(e2e_tree_digest "$installed")" = "$expected" ] && [ "$(e2e_count_entries "$extraction_parent")" -eq 0 ]'
   actual=$(e2e_tree_digest "$installed")
   [ "$actual" = "$expected" ] || e2e_fail "$3: the next run did not restore the $2 installation: $(diff <(echo "$expected") <(echo "$actual") | head -n 6)"
   [ "$(e2e_count_entries "$extraction_parent")" -eq 0 ] || e2e_fail "$3: the killed run's extraction folder is still there"
@@ -94,7 +97,7 @@ e2e_expect_completed() {
 # e2e_kill_loop <installer>: the update killed at points spread over its deployment, each followed
 # by a run that must restore the earlier installation and then complete the new one; then killed
 # at points of that restore. At some of the points an interactive run comes in between, which must
-# have restored the folder before its window shows.
+# restore the folder on its own, its window showing.
 # The steps of a run over the earlier installation (R replaced, C added, F = R + C files): the
 # journal; F copies beside their destinations; 2 per replaced file (moved aside, new one placed)
 # and 1 per added one; the commit; the R earlier files deleted; the journal deleted. The points
@@ -155,5 +158,5 @@ e2e_kill_loop() {
     points=$(( points + 1 ))
     echo "killed at step $first, its restore at step $second: completed by the next run"
   done
-  echo "killed at $points points (${#steps[@]} of $last deployment steps, ${#pairs[@]} of a restore of up to $undo steps), $checked of them restored before an interactive run's window showed: every one completed"
+  echo "killed at $points points (${#steps[@]} of $last deployment steps, ${#pairs[@]} of a restore of up to $undo steps), $checked of them restored by an interactive run: every one completed"
 }
