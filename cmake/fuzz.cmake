@@ -12,8 +12,9 @@ endforeach()
 # The SDK's BCJ2 decoder sets up empty streams as a null pointer plus 0.
 target_compile_options(lzma_sdk PRIVATE -fno-sanitize=pointer-overflow)
 
-add_executable(extraction_fuzz "${CMAKE_SOURCE_DIR}/tests/fuzz/extraction_fuzz.cpp")
+# Run as root for no user, it takes its own account as the desktop's, as the tests do.
+add_executable(extraction_fuzz "${CMAKE_SOURCE_DIR}/tests/fuzz/extraction_fuzz.cpp" "${CMAKE_SOURCE_DIR}/tests/support/desktopaccount.cpp")
 target_compile_options(extraction_fuzz PRIVATE ${TW_FUZZ_SANITIZERS} -fsanitize=fuzzer)
-target_link_options(extraction_fuzz PRIVATE ${TW_FUZZ_SANITIZERS} -fsanitize=fuzzer)
+target_link_options(extraction_fuzz PRIVATE ${TW_FUZZ_SANITIZERS} -fsanitize=fuzzer "-Wl,--wrap=twFindDesktopAccount")
 target_link_libraries(extraction_fuzz PRIVATE extract z ${CMAKE_DL_LIBS})
 tw_embed_resources(extraction_fuzz)
