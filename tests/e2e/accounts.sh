@@ -56,12 +56,21 @@ installed=$work/system/opt/Brannock/Tarnwick
 # The environment every run starts from: root's own home and no folders of the session.
 base_env=(env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DISPLAY="$DISPLAY" TW_SYSTEM_ROOT="$work/system")
 
-# as_root_for_user <command...>: run as root on behalf of the user, as sudo leaves it, with the
-# script's password database.
-as_root_for_user() {
+# with_passwd <command...>: the command in a mount namespace of its own that sees the script's
+# password database. A chroot's root is no mount point, and a namespace cannot be made there.
+with_passwd() {
   # shellcheck disable=SC2016 # the inner shell's own arguments
-  unshare -m sh -c 'mount --bind "$1" /etc/passwd && shift && exec "$@"' sh "$work/passwd" \
-    "${base_env[@]}" HOME="$work/root-home" SUDO_UID="$user_id" SUDO_GID="$user_id" SUDO_USER=nobody "$@"
+  unshare -m sh -c 'mount --bind "$1" /etc/passwd && shift && exec "$@"' sh "$work/passwd" "$@"
+}
+private_passwd=yes
+with_passwd true 2>/dev/null || private_passwd=
+
+# as_root_for_user <command...>: run as root on behalf of the user, as sudo leaves it, with the
+# script's password database where the machine allows one.
+as_root_for_user() {
+  local runner=()
+  [ -n "$private_passwd" ] && runner=(with_passwd)
+  "${runner[@]}" "${base_env[@]}" HOME="$work/root-home" SUDO_UID="$user_id" SUDO_GID="$user_id" SUDO_USER=nobody "$@"
 }
 as_root_for_nobody() { "${base_env[@]}" HOME="$work/root-home" "$@"; }
 # as_account <id> <home> <command...>: a plain run of that account, in the shared temporary folder
@@ -107,10 +116,11 @@ run_key='Software\Microsoft\Windows\CurrentVersion\Run'
 version_key='Software\Brannock\Tarnwick\version'
 user_db=$home/.config/Brannock/HKEY_CURRENT_USER.db
 
-e2e_step "root on behalf of a user"
-# The user had autostart on: the Run record and the desktop's autostart entry, both the user's.
-mkdir -p "$home/.config/Brannock" "$home/.config/autostart"
-python3 - "$user_db" "$run_key" <<'EOF'
+# The run as root on behalf of the user.
+root_for_a_user() {
+  # The user had autostart on: the Run record and the desktop's autostart entry, both the user's.
+  mkdir -p "$home/.config/Brannock" "$home/.config/autostart"
+  python3 - "$user_db" "$run_key" <<'EOF'
 import sqlite3, sys
 db = sqlite3.connect(sys.argv[1])
 db.executescript("CREATE TABLE keys (path TEXT NOT NULL COLLATE NOCASE PRIMARY KEY);"
@@ -121,24 +131,32 @@ db.executemany("INSERT INTO keys VALUES (?)", [("\\".join(parts[:i + 1]),) for i
 db.execute("INSERT INTO registry_values VALUES (?, 'Tarnwick', 1, '\"/earlier/tarnwick\" -auto')", (sys.argv[2],))
 db.commit()
 EOF
-printf '[Desktop Entry]\nType=Application\nExec=/earlier/tarnwick -auto\n' >"$home/.config/autostart/tarnwick.desktop"
-chown -R "$user_id:$user_id" "$home/.config"
-run_update "the run for the user" as_root_for_user
+  printf '[Desktop Entry]\nType=Application\nExec=/earlier/tarnwick -auto\n' >"$home/.config/autostart/tarnwick.desktop"
+  chown -R "$user_id:$user_id" "$home/.config"
+  run_update "the run for the user" as_root_for_user
 
-[ "$(value "$user_db" "$version_key" current)" = 1.7.4 ] || e2e_fail "no version record in the user's records"
-[ "$(value "$user_db" "$run_key" Tarnwick)" = "\"$installed/tarnwick\" -auto" ] || e2e_fail "the user's Run record: $(value "$user_db" "$run_key" Tarnwick)"
-grep -q "^Exec=.*$installed/tarnwick" "$home/.config/autostart/tarnwick.desktop" || e2e_fail "the user's autostart entry was not renewed"
-owned_by "$user_id" "$user_db" "$home/.config/autostart/tarnwick.desktop" "$home/Desktop/Varnholt.desktop" \
-  "$home/.local/share/applications/Brannock/Tarnwick/Varnholt.desktop" "$home/.local/share/applications/Brannock" \
-  "$home/.local/share/icons/hicolor" "$home/.local/share/Brannock/Pluvex/log/installer.log"
-found=$(find "$home" ! -user "$user_id" -print -quit)
-[ -z "$found" ] || e2e_fail "made in the user's home as another account: $found"
-grep -q "per-user records for the desktop's user nobody" "$home/.local/share/Brannock/Pluvex/log/installer.log" \
-  || e2e_fail "the log does not say whose records the run wrote"
-# (GLib keeps a settings cache in the process's home: a library's, not the installer's.)
-found=$(find "$work/root-home" -mindepth 1 -not -path "$work/root-home/.cache*" -print -quit)
-[ -z "$found" ] || e2e_fail "per-user work in root's home: $found"
-[ "$(value "$work/system/var/lib/Brannock/HKEY_LOCAL_MACHINE.db" "$version_key" current)" = 1.7.4 ] || e2e_fail "no machine record"
+  [ "$(value "$user_db" "$version_key" current)" = 1.7.4 ] || e2e_fail "no version record in the user's records"
+  [ "$(value "$user_db" "$run_key" Tarnwick)" = "\"$installed/tarnwick\" -auto" ] || e2e_fail "the user's Run record: $(value "$user_db" "$run_key" Tarnwick)"
+  grep -q "^Exec=.*$installed/tarnwick" "$home/.config/autostart/tarnwick.desktop" || e2e_fail "the user's autostart entry was not renewed"
+  owned_by "$user_id" "$user_db" "$home/.config/autostart/tarnwick.desktop" "$home/Desktop/Varnholt.desktop" \
+    "$home/.local/share/applications/Brannock/Tarnwick/Varnholt.desktop" "$home/.local/share/applications/Brannock" \
+    "$home/.local/share/icons/hicolor" "$home/.local/share/Brannock/Pluvex/log/installer.log"
+  found=$(find "$home" ! -user "$user_id" -print -quit)
+  [ -z "$found" ] || e2e_fail "made in the user's home as another account: $found"
+  grep -q "per-user records for the desktop's user nobody" "$home/.local/share/Brannock/Pluvex/log/installer.log" \
+    || e2e_fail "the log does not say whose records the run wrote"
+  # (GLib keeps a settings cache in the process's home: a library's, not the installer's.)
+  found=$(find "$work/root-home" -mindepth 1 -not -path "$work/root-home/.cache*" -print -quit)
+  [ -z "$found" ] || e2e_fail "per-user work in root's home: $found"
+  [ "$(value "$work/system/var/lib/Brannock/HKEY_LOCAL_MACHINE.db" "$version_key" current)" = 1.7.4 ] || e2e_fail "no machine record"
+}
+
+if [ -n "$private_passwd" ]; then
+  e2e_step "root on behalf of a user"
+  root_for_a_user
+else
+  e2e_skip root_for_a_user "this machine cannot give a process a password database of its own (a chroot's root is no mount point)"
+fi
 
 e2e_step "root for no user"
 rm -rf "$work/system/opt" "$work/system/var"
