@@ -201,6 +201,13 @@ void TwLog::push (const char* module, const char* file, const char* function, in
     wakeEvent_.signal();
 }
 
+void TwLog::copyTo (const std::wstring& path)
+{
+    std::lock_guard<std::mutex> guard (queueMutex_);
+    copyPath_ = path;
+    wakeEvent_.signal();
+}
+
 void TwLog::writerEntry (void* self)
 {
     static_cast<TwLog*> (self)->writerMain();
@@ -208,22 +215,25 @@ void TwLog::writerEntry (void* self)
 
 void TwLog::writerMain()
 {
-    // The log is the desktop user's: its folders and file are made and written as that user.
-    const TwAsDesktopUser asUser;
-    folder_ = path_.empty() ? nullptr : openLogFolder();
-    file_ = std::make_unique<TwFile> (folder_, logFileName());
-    file_->open (TwFile::kRead | TwFile::kWrite | TwFile::kAppend);
-    if (file_->size() > kLogRotateSize)
     {
-        file_->close();
-        const std::wstring name = logFileName();
-        const std::wstring backup = name + L".bak";
-        if (folder_ != nullptr)
+        // The log is the desktop user's: its folders and file are made (and an old one set aside)
+        // as that user; the open file is written from then on. A copy asked for is not.
+        const TwAsDesktopUser asUser;
+        folder_ = path_.empty() ? nullptr : openLogFolder();
+        file_ = std::make_unique<TwFile> (folder_, logFileName());
+        file_->open (TwFile::kRead | TwFile::kWrite | TwFile::kAppend);
+        if (file_->size() > kLogRotateSize)
         {
-            folder_->remove (backup);
-            folder_->rename (name, backup);
+            file_->close();
+            const std::wstring name = logFileName();
+            const std::wstring backup = name + L".bak";
+            if (folder_ != nullptr)
+            {
+                folder_->remove (backup);
+                folder_->rename (name, backup);
+            }
+            file_->open (TwFile::kRead | TwFile::kWrite | TwFile::kTruncate);
         }
-        file_->open (TwFile::kRead | TwFile::kWrite | TwFile::kTruncate);
     }
 
     for (;;)
@@ -245,9 +255,17 @@ void TwLog::writerMain()
 void TwLog::writeBatch()
 {
     std::deque<std::unique_ptr<TwLogEntry>> batch;
+    std::wstring copyPath;
     {
         std::lock_guard<std::mutex> guard (queueMutex_);
         batch.swap (queue_);
+        copyPath.swap (copyPath_);
+    }
+    if (! copyPath.empty())
+    {
+        copy_ = std::make_unique<TwFile> (copyPath);
+        if (! copy_->open (TwFile::kWrite | TwFile::kAppend))
+            copy_.reset();
     }
 
     // Past the limit during a run the log starts over; the old lines are dropped without a backup.
@@ -266,13 +284,19 @@ void TwLog::writeBatch()
         lines += "\r\n";
     }
     if (! lines.empty())
+    {
         file_->write (lines.data(), static_cast<int64_t> (lines.size()));
+        if (copy_ != nullptr)
+            copy_->write (lines.data(), static_cast<int64_t> (lines.size()));
+    }
 }
 
 void TwLog::writeEndRecord()
 {
     const std::string record = formatTimestamp (TwLogTime::now()) + " End..\r\n";
     file_->write (record.data(), static_cast<int64_t> (record.size()));
+    if (copy_ != nullptr)
+        copy_->write (record.data(), static_cast<int64_t> (record.size()));
 }
 
 void TwLog::stopAtExit()

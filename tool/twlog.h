@@ -78,6 +78,11 @@ public:
 
     void push (const char* module, const char* file, const char* function, int32_t line, const std::wstring& message);
 
+    // Writes every batch from now on to the file at the path as well (created, or appended to):
+    // the log a deployment tool asks for where it collects logs. Named by whoever started the
+    // program, it is opened by its path, as that person's own choice. Any thread.
+    void copyTo (const std::wstring& path);
+
     const std::wstring& path() const { return path_; }
 
     // The log file's path for the running executable; empty if there is no per-user folder.
@@ -108,6 +113,8 @@ private:
     std::mutex queueMutex_;
     std::deque<std::unique_ptr<TwLogEntry>> queue_;
     std::unique_ptr<TwFile> file_;
+    std::wstring copyPath_; // under queueMutex_
+    std::unique_ptr<TwFile> copy_; // the writer thread's
 };
 
 // The qualified function name (e.g. "TwLog::start") of a compiler's full function signature;

@@ -2,6 +2,7 @@
 
 #include "twstring.h"
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 
@@ -21,4 +22,28 @@ std::vector<std::wstring> commandLineArguments()
         start = end + 1;
     }
     return arguments;
+}
+
+const SwitchStyle kSwitchStyle = SwitchStyle::Gnu;
+
+int exitCodeOf (RunOutcome outcome)
+{
+    switch (outcome)
+    {
+        case RunOutcome::Success:
+        case RunOutcome::RestartNeeded: return 0;
+        case RunOutcome::Failed: return 1;
+        case RunOutcome::BadCommandLine: return 2;
+        case RunOutcome::Cancelled: return 3;
+        case RunOutcome::AnotherInstallation: return 4;
+        case RunOutcome::ProductRunning: return 5;
+    }
+    return 1;
+}
+
+void showCommandLineText (const std::wstring& text, bool isError, bool)
+{
+    std::FILE* const stream = isError ? stderr : stdout;
+    std::fputs (toUtf8 (text).c_str(), stream);
+    std::fflush (stream);
 }
