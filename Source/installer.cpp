@@ -1,5 +1,6 @@
 #include "installer.h"
 
+#include "commandline.h"
 #include "deploymenttransaction.h"
 #include "desktopuser.h"
 #include "extraction.h"
@@ -83,7 +84,13 @@ void InstallerApp::setInstanceMutex (std::unique_ptr<TwNamedMutex> mutex)
 
 void InstallerApp::parseCommandLine (const std::vector<std::wstring>& arguments)
 {
-    mode_ = arguments.size() >= 2 && arguments[1] == L"update" ? InstallMode::Update : InstallMode::Interactive;
+    options_ = parseCommandOptions (arguments, kSwitchStyle);
+    mode_ = options_.kind == RunKind::Update ? InstallMode::Update : InstallMode::Interactive;
+}
+
+bool InstallerApp::isSilentRun() const
+{
+    return options_.kind == RunKind::Silent || options_.kind == RunKind::SilentWithProgress;
 }
 
 void InstallerApp::prepare()
@@ -94,7 +101,7 @@ void InstallerApp::prepare()
 
 void InstallerApp::presetAutostart()
 {
-    InstallSettings::setAutostart (autostartAtStart (mode_ == InstallMode::Update, InstallSettings::getAutostart()));
+    InstallSettings::setAutostart (options_.autostart.value_or (autostartAtStart (mode_ == InstallMode::Update, InstallSettings::getAutostart())));
 }
 
 void InstallerApp::start()
@@ -107,12 +114,20 @@ void InstallerApp::start()
     // shows at once, however long the earlier files take to come back. An update starts its job
     // before the window is built (building and showing it takes a processor the job leaves idle
     // at first); its reports wait for the message thread, which takes them once the window stands.
-    const bool updating = mode_ == InstallMode::Update;
+    const bool updating = mode_ == InstallMode::Update || isSilentRun();
+    if (isSilentRun() && ! options_.installDir.empty() && ! takeChosenDirectory())
+    {
+        endSilentRun (RunOutcome::Failed);
+        return;
+    }
     if (updating)
         startUpdateInstall (true);
     else if (worker_->start())
         worker_->postTask ([this] { recoverEarlierRuns(); });
     const bool failedBeforeTheWindow = stage_ == InstallStage::Failed;
+    // Silent: no window at all; a failed start has ended the run already.
+    if (options_.kind == RunKind::Silent || (isSilentRun() && failedBeforeTheWindow))
+        return;
 
     window_ = std::make_unique<MainWindowHolder>();
     stage_ = InstallStage::Ready;
@@ -203,8 +218,43 @@ void InstallerApp::startUpdateInstall (bool unattended)
     }
 }
 
+bool InstallerApp::takeChosenDirectory()
+{
+    std::wstring accepted;
+    switch (checkInstallDir (options_.installDir, InstallSettings::getCompanyName(), InstallSettings::getProductName(), accepted))
+    {
+        case InstallDirCheck::Accepted:
+            installPath_ = accepted;
+            return true;
+        case InstallDirCheck::NoSpace:
+            TWLOG (product::kLogModule) << L"directory refused, less than " << static_cast<uint32_t> (kRequiredFreeMegabytes) << L" MiB free: " << options_.installDir;
+            return false;
+        case InstallDirCheck::Invalid:
+            break;
+    }
+    TWLOG (product::kLogModule) << L"directory refused, not usable: " << options_.installDir;
+    return false;
+}
+
+void InstallerApp::endSilentRun (RunOutcome outcome)
+{
+    const int code = exitCodeOf (outcome);
+    TWLOG (product::kLogModule) << L"silent run ended, exit code " << static_cast<int32_t> (code);
+    setInstalling (false);
+    if (auto* application = juce::JUCEApplicationBase::getInstance())
+        application->setApplicationReturnValue (code);
+    // Ended from the message loop: the run may be ending while the controller is still starting.
+    runOnMessageThread ([] { instance()->quit(); });
+}
+
 void InstallerApp::offerInstallWhileProductRuns()
 {
+    if (isSilentRun())
+    {
+        TWLOG (product::kLogModule) << L"the product runs and did not exit when asked: nothing installed";
+        endSilentRun (RunOutcome::ProductRunning);
+        return;
+    }
     setInstalling (false);
     stage_ = InstallStage::Ready;
     setCloseButtonEnabled (true);
@@ -223,6 +273,7 @@ FinishingInputs InstallerApp::finishingInputs() const
     inputs.registeredInstallPath = registeredInstallPath_;
     inputs.lastVersion = lastVersion_;
     inputs.currentVersion = currentVersion_;
+    inputs.desktopLink = options_.desktopLink;
     return inputs;
 }
 
@@ -230,6 +281,17 @@ void InstallerApp::finishInstall()
 {
     finishInstallation (finishingInputs(), InstallSettings::getAutostart());
     setInstalling (false);
+    if (isSilentRun())
+    {
+        // As the desktop's user: the installer may run elevated, the product must not.
+        if (options_.launch)
+            startAsDesktopUser (productExePath());
+        const bool restart = deploymentLeftFilesForRestart();
+        if (restart)
+            TWLOG (product::kLogModule) << L"a file in use is left to be deleted at the next restart";
+        endSilentRun (restart ? RunOutcome::RestartNeeded : RunOutcome::Success);
+        return;
+    }
 
     stage_ = InstallStage::Succeeded;
     setCloseButtonEnabled (true);
@@ -364,6 +426,13 @@ void InstallerApp::failInstall (void (MainContentComponent::*showMessage)())
 {
     setInstalling (false);
     stage_ = InstallStage::Failed;
+    if (isSilentRun())
+    {
+        TWLOG (product::kLogModule) << L"the install failed: "
+                                    << (showMessage == &MainContentComponent::showPackageDamagedMessage ? L"the package is damaged" : L"the files could not be copied");
+        endSilentRun (RunOutcome::Failed);
+        return;
+    }
     setCloseButtonEnabled (true);
     if (auto* content = contentOf (window_.get()))
     {

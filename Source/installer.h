@@ -1,5 +1,6 @@
 #pragma once
 
+#include "commandoptions.h"
 #include "installreporter.h"
 
 #include <juce_events/juce_events.h>
@@ -97,8 +98,17 @@ private:
     // Posts the install's job to the worker: unattended, after asking the product to exit and
     // undoing what a killed run left.
     void startUpdateInstall (bool unattended);
-    // An unattended update whose product keeps running: the welcome view, the choice the user's.
+    // An unattended update whose product keeps running: the welcome view, the choice the user's
+    // (a silent run ends with its exit code instead).
     void offerInstallWhileProductRuns();
+    // A silent run asked by a deployment tool: no window (or the progress alone), no question,
+    // the outcome in the exit code.
+    bool isSilentRun() const;
+    // Takes the folder the command line chose, completed and checked as the options panel does;
+    // false (logged) if it is refused.
+    bool takeChosenDirectory();
+    // Ends a silent run with the outcome's exit code.
+    void endSilentRun (RunOutcome outcome);
     void finishInstall();
     FinishingInputs finishingInputs() const;
     void setCloseButtonEnabled (bool enabled);
@@ -114,6 +124,7 @@ private:
     std::wstring installPath_;
     std::unique_ptr<TwNamedMutex> instanceMutex_;
     InstallMode mode_ = InstallMode::Interactive;
+    CommandOptions options_;
     std::unique_ptr<MainWindowHolder> window_;
     std::unique_ptr<TwThread> worker_;
     InstallStage stage_ = InstallStage::Created;

@@ -27,6 +27,8 @@ void stepTaken()
 
 const wchar_t* const kStagingExtension = L".new";
 
+std::atomic<bool> leftForRestart { false };
+
 // A file call that waits for a file another program holds for a moment (see retryWhileHeld). A
 // failure is logged with the file and the system's error code.
 bool patiently (const wchar_t* call, const std::wstring& file, bool justWritten, const std::function<bool()>& attempt)
@@ -108,8 +110,8 @@ bool finishCommitted (InstallTree& tree, const DeploymentPlan& plan, std::unique
             continue;
         }
         left = true;
-        if (aside.folder != nullptr)
-            deleteAtSystemRestart (beyondLengthLimit (aside.path()));
+        if (aside.folder != nullptr && deleteAtSystemRestart (beyondLengthLimit (aside.path())))
+            leftForRestart = true;
     }
     if (left)
         return false;
@@ -190,6 +192,11 @@ bool undo (std::unique_ptr<InstallTree>& tree, const DeploymentPlan& plan, std::
     return true;
 }
 } // namespace
+
+bool deploymentLeftFilesForRestart()
+{
+    return leftForRestart;
+}
 
 DeploymentTransaction::DeploymentTransaction (std::wstring installFolder) : installFolder_ (std::move (installFolder)) {}
 

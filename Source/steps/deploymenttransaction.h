@@ -58,3 +58,7 @@ bool recoverInstallFolder (const std::wstring& installFolder);
 // running count in this process: lets a test end the process at an exact point.
 using DeploymentStepHook = void (*) (uint32_t step);
 void setDeploymentStepHook (DeploymentStepHook hook);
+
+// Whether a deployment of this process left an earlier file (one still in use) to be deleted at
+// the next restart of the system.
+bool deploymentLeftFilesForRestart();

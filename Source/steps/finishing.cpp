@@ -13,7 +13,8 @@ void finishInstallation (const FinishingInputs& inputs, bool autostart)
     cleanBrowserCache();
     removeLegacyShortcuts (inputs);
     writeInstallRecords (inputs);
-    createDesktopShortcut (inputs);
+    if (inputs.desktopLink)
+        createDesktopShortcut (inputs);
     createStartMenuShortcut (inputs);
     if (autostart)
         writeAutostartEntry (inputs);

@@ -16,6 +16,8 @@ struct FinishingInputs
     std::wstring registeredInstallPath;
     std::wstring lastVersion;
     std::wstring currentVersion;
+    // False when the run was asked for no desktop link: none is made (an earlier one is left).
+    bool desktopLink = true;
 };
 
 // An executable's file name from its base name ("tarnwick"): with ".exe" on Windows.

@@ -15,6 +15,10 @@
 //   install_probe hold <file>                  (Windows) opens the file sharing nothing, as a
 //                                              program that keeps it open would, prints "held"
 //                                              and keeps it so until ended
+//   install_probe exit-code-of <program> [arguments...]
+//                                              (Windows) runs the program, waits for it and prints
+//                                              its whole exit code (Wine gives the script only its
+//                                              lowest eight bits)
 // Output is UTF-8 in the platform's own paths.
 #include "records.h"
 #include "shellfolders.h"
@@ -118,6 +122,25 @@ int printParentOf (const std::wstring& program)
     return 4;
 }
 
+int printExitCodeOf (const std::vector<std::wstring>& program)
+{
+    std::wstring commandLine;
+    for (const std::wstring& argument : program)
+        commandLine += (commandLine.empty() ? L"\"" : L" \"") + argument + L"\"";
+    STARTUPINFOW startup {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process {};
+    if (! CreateProcessW (program[0].c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return 4;
+    WaitForSingleObject (process.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess (process.hProcess, &code);
+    CloseHandle (process.hThread);
+    CloseHandle (process.hProcess);
+    std::printf ("%lu\n", static_cast<unsigned long> (code));
+    return 0;
+}
+
 int holdFile (const std::wstring& path)
 {
     const HANDLE file = CreateFileW (path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -161,6 +184,8 @@ int main (int argc, char** argv)
         return printParentOf (arguments[2]);
     if (command == L"hold" && arguments.size() == 3)
         return holdFile (arguments[2]);
+    if (command == L"exit-code-of" && arguments.size() >= 3)
+        return printExitCodeOf (std::vector<std::wstring> (arguments.begin() + 2, arguments.end()));
 #endif
     if (arguments.size() != 3)
         return 2;
