@@ -35,6 +35,8 @@ fi
 # run_silent <expected code> <what> <program> [arguments...]: the run, which must end on its own
 # within a minute with that code and never map a window. Under Wine the probe reports the whole code
 # (the script sees only its lowest eight bits).
+# With window_allowed set, the window may show (the progress-only run's): nothing is clicked, so
+# the run must close it itself.
 run_silent() {
   local expected=$1 what=$2 program=$3 code_file=$work/exit-code code; shift 3
   rm -f "$code_file"
@@ -49,7 +51,7 @@ run_silent() {
   pid=$!
   local end=$(( SECONDS + 60 ))
   while kill -0 "$pid" 2>/dev/null; do
-    e2e_has_window && e2e_fail "$what: a window showed"
+    [ -z "${window_allowed:-}" ] && e2e_has_window && e2e_fail "$what: a window showed"
     [ "$SECONDS" -lt "$end" ] || e2e_fail "$what: the run did not end on its own"
     sleep 0.1
   done
@@ -86,10 +88,15 @@ e2e_stop_product
 e2e_step "silent while a product runs that will not exit: its code, the product left running, nothing changed"
 before=$(e2e_tree_digest "$installed")
 e2e_start_stand_in
-run_silent "$running" "the silent run beside a product that will not exit" "$installer" "${passive[@]}" "$(dir_switch "$chosen")"
+run_silent "$running" "the silent run beside a product that will not exit" "$installer" "${silent[@]}" "$(dir_switch "$chosen")"
 kill -0 "$stub" 2>/dev/null || e2e_fail "the product that would not exit was ended"
 [ "$(e2e_tree_digest "$installed")" = "$before" ] || e2e_fail "the install folder changed"
 e2e_stop_stand_in
+
+e2e_step "the progress alone: the window closes itself"
+window_allowed=1 run_silent "$ok" "the run with progress" "$installer" "${passive[@]}" "$(dir_switch "$chosen")" "${no_extras[@]}"
+e2e_has_window && e2e_fail "the progress window stayed"
+before=$(e2e_tree_digest "$installed")
 
 e2e_step "a damaged payload and a refused folder: the failure's code, the cause in the log, the installation untouched"
 run_silent "$failed" "the damaged payload" "$build/bin/installer_damaged$exe" "${silent[@]}" "$(dir_switch "$chosen")" "${log_switch[@]}" "$(e2e_native_path "$log")"
