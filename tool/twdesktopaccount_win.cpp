@@ -82,6 +82,15 @@ DWORD shellProcessOfSession()
     return found;
 }
 
+bool runsAsSystem()
+{
+    Handle own;
+    if (! OpenProcessToken (GetCurrentProcess(), TOKEN_QUERY, &own.handle))
+        return false;
+    std::vector<BYTE> user = tokenUser (own.handle);
+    return ! user.empty() && IsWellKnownSid (reinterpret_cast<TOKEN_USER*> (user.data())->User.Sid, WinLocalSystemSid);
+}
+
 bool openShellToken (DWORD process, HANDLE& token)
 {
     Handle shell;
@@ -100,6 +109,14 @@ extern "C" void twFindDesktopAccount (TwDesktopAccountFacts& facts)
         process = shellProcessOfSession();
     if (process == 0)
     {
+        // The system account with no desktop (a deployment tool's service): it has no user of its
+        // own to write records for.
+        if (runsAsSystem())
+        {
+            facts.account = TwDesktopAccount::Nobody;
+            facts.reason = L"run as the system account with no desktop shell";
+            return;
+        }
         facts.reason = L"no desktop shell runs";
         facts.fallback = true;
         return;

@@ -26,6 +26,8 @@ std::wstring moduleFilePath()
 
 std::wstring localAppDataPath()
 {
+    if (twDesktopAccount() == TwDesktopAccount::Nobody)
+        return {};
     wchar_t buffer[MAX_PATH] = {};
     // The desktop user's folder, made (if missing) as that user.
     const TwAsDesktopUser asUser;
@@ -39,7 +41,16 @@ std::wstring localAppDataPath()
 
 std::wstring logBaseFolder()
 {
-    return localAppDataPath();
+    if (twDesktopAccount() != TwDesktopAccount::Nobody)
+        return localAppDataPath();
+    // No user's: the process's own account's folder (the system account's own profile).
+    wchar_t buffer[MAX_PATH] = {};
+    if (FAILED (SHGetFolderPathW (nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, buffer)))
+        return {};
+    std::wstring path (buffer);
+    while (! path.empty() && path.back() == L'\\')
+        path.pop_back();
+    return path;
 }
 
 bool pathExists (const std::wstring& path)

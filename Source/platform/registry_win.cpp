@@ -21,6 +21,9 @@ public:
             key_ = HKEY_LOCAL_MACHINE;
             return;
         }
+        // No user's records at all for a run as the system account with no desktop.
+        if (twDesktopAccount() == TwDesktopAccount::Nobody)
+            return;
         if (twDesktopAccount() != TwDesktopAccount::Other)
         {
             key_ = HKEY_CURRENT_USER;

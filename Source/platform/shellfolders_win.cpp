@@ -21,6 +21,8 @@ HANDLE userToken()
 
 bool specialFolder (int csidl, bool create, std::wstring& path)
 {
+    if (twDesktopAccount() == TwDesktopAccount::Nobody)
+        return false;
     wchar_t buffer[MAX_PATH] = {};
     const TwAsDesktopUser asUser;
     if (FAILED (SHGetFolderPathW (nullptr, csidl | (create ? CSIDL_FLAG_CREATE : 0), userToken(), SHGFP_TYPE_CURRENT, buffer)))
@@ -96,7 +98,7 @@ bool desktopFolder (std::wstring& path)
 
 bool programsFolder (std::wstring& path)
 {
-    return knownFolder (FOLDERID_Programs, userToken(), path);
+    return twDesktopAccount() != TwDesktopAccount::Nobody && knownFolder (FOLDERID_Programs, userToken(), path);
 }
 
 bool commonStartupFolder (std::wstring& path)

@@ -65,6 +65,8 @@ void refreshTaskbarPin (const FinishingInputs& inputs)
 void cleanBrowserCache()
 {
     const TwAsDesktopUser asUser;
+    if (localAppDataPath().empty())
+        return; // no user's folders (a run for nobody)
     const std::wstring folder = joinPath (userDataPath(), product::kBrowserCacheFolder);
     uint64_t size = 0;
     directorySize (folder, size);

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <string>
 #include <gtest/gtest.h>
 
 using testsupport::join;
@@ -536,4 +537,27 @@ TEST_F (Finishing, PerUserStepsRunAsTheDesktopsUserWhenThatIsAnotherAccount)
     expectProductLink (linkIn (folderOf (desktopFolder), L"Varnholt"), install);
     expectProductLink (linkIn (startMenuFolder(), L"Varnholt"), install);
     EXPECT_FALSE (testsupport::threadActsAsAnotherAccount()) << "a step left the thread as the desktop's user";
+}
+
+// Run with TW_TEST_DESKTOP_ACCOUNT=nobody (its own run in both builds): as the system account with
+// no desktop, or as root for nobody, the machine's records are written and no user's at all.
+TEST_F (Finishing, ARunForNoUserWritesOnlyTheMachinesRecords)
+{
+    const char* account = std::getenv ("TW_TEST_DESKTOP_ACCOUNT");
+    if (account == nullptr || std::string (account) != "nobody")
+        GTEST_SKIP() << "run with TW_TEST_DESKTOP_ACCOUNT=nobody";
+    ASSERT_EQ (twDesktopAccount(), TwDesktopAccount::Nobody);
+
+    finish();
+    EXPECT_EQ (recorded (RegistryRoot::LocalMachine, product::kProductKey, L"InstallPath"), install);
+    EXPECT_EQ (recorded (RegistryRoot::LocalMachine, product::kVersionKey, L"current"), L"1.7.4");
+    EXPECT_EQ (recorded (RegistryRoot::LocalMachine, product::kUninstallKey, L"DisplayVersion"), L"1.7.4");
+    // Read where the process's own account keeps them, past the installer's own reading.
+    testsupport::RawValue value;
+    EXPECT_FALSE (testsupport::readRawValue (RegistryRoot::CurrentUser, product::kVersionKey, L"current", value));
+    EXPECT_FALSE (testsupport::readRawValue (RegistryRoot::CurrentUser, product::kRunKey, L"Tarnwick", value));
+    std::wstring folder;
+    EXPECT_FALSE (desktopFolder (folder));
+    EXPECT_FALSE (programsFolder (folder));
+    EXPECT_TRUE (localAppDataPath().empty());
 }
