@@ -73,6 +73,8 @@ installed=$chosen/Brannock/Tarnwick
 installed_win=$(e2e_native_path "$installed")
 e2e_program_at "$installed/tarnwick" || e2e_fail "the product is not in the chosen folder"
 [ "$(e2e_record 'HKLM\Software\Brannock\Tarnwick' InstallPath)" = "$(e2e_recorded_path)" ] || e2e_fail "the recorded folder is not the chosen one"
+# What a deployment tool detects the installed version by.
+[ "$(e2e_record 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tarnwick' DisplayVersion)" = 1.7.4 ] || e2e_fail "no DisplayVersion for a deployment tool"
 [ "$(e2e_record 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' Tarnwick)" = '<missing>' ] || e2e_fail "autostart was recorded"
 [ "$(e2e_link_field desktop target)" = missing ] || e2e_fail "a desktop link was made"
 e2e_product_running && e2e_fail "the product was started"
