@@ -1,6 +1,7 @@
 #include "twdesktopaccount.h"
 
 #include "twstring.h"
+#include "twuserfolders.h"
 
 #include <cstdlib>
 #include <pwd.h>
@@ -19,22 +20,8 @@ extern "C" void twFindDesktopAccount (TwDesktopAccountFacts& facts)
     }
 
     // The user sudo or pkexec ran this for, as the product is started for.
-    long uid = -1;
     const char* named = nullptr;
-    for (const char* variable : { "PKEXEC_UID", "SUDO_UID" })
-    {
-        const char* value = std::getenv (variable);
-        char* end = nullptr;
-        if (value == nullptr || *value == '\0')
-            continue;
-        uid = std::strtol (value, &end, 10);
-        if (*end == '\0' && uid >= 0)
-        {
-            named = variable;
-            break;
-        }
-        uid = -1;
-    }
+    const long uid = twInvokingUserId (&named);
     facts.account = TwDesktopAccount::Nobody;
     if (uid <= 0)
     {

@@ -18,6 +18,11 @@ std::wstring twConfigHome();
 // $XDG_DATA_HOME, else ~/.local/share (the counterpart of the local application-data folder).
 std::wstring twDataHome();
 
+// The user a root process runs for, as sudo or pkexec name it ($PKEXEC_UID, else $SUDO_UID): the
+// user's id, and in variable (if given) the name of the variable that named it; -1 if none names a
+// valid id (0, root, is returned as named).
+long twInvokingUserId (const char** variable = nullptr);
+
 // The data folder of this process's own account, whoever the desktop's user is: where the
 // installer's log goes when no user is named.
 std::wstring twOwnDataHome();

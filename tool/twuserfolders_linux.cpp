@@ -77,6 +77,25 @@ std::wstring twOwnDataHome()
     return path;
 }
 
+long twInvokingUserId (const char** variable)
+{
+    for (const char* name : { "PKEXEC_UID", "SUDO_UID" })
+    {
+        const char* value = std::getenv (name);
+        char* end = nullptr;
+        if (value == nullptr || *value == '\0')
+            continue;
+        const long uid = std::strtol (value, &end, 10);
+        if (*end == '\0' && uid >= 0)
+        {
+            if (variable != nullptr)
+                *variable = name;
+            return uid;
+        }
+    }
+    return -1;
+}
+
 std::wstring twSystemFolder (const std::wstring& path)
 {
     std::wstring root = absoluteVariable ("TW_SYSTEM_ROOT");

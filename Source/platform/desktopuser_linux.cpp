@@ -3,6 +3,7 @@
 #include "productfacts.h"
 #include "twlog.h"
 #include "twstring.h"
+#include "twuserfolders.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -31,18 +32,7 @@ struct DesktopUser
 // False if no user (or root) is named.
 bool invokingUser (DesktopUser& user)
 {
-    long uid = -1;
-    for (const char* variable : { "PKEXEC_UID", "SUDO_UID" })
-    {
-        const char* value = std::getenv (variable);
-        char* end = nullptr;
-        if (value == nullptr || *value == '\0')
-            continue;
-        uid = std::strtol (value, &end, 10);
-        if (*end == '\0' && uid >= 0)
-            break;
-        uid = -1;
-    }
+    const long uid = twInvokingUserId();
     if (uid <= 0)
         return false;
 
