@@ -3,8 +3,9 @@
 # unprivileged user with a scratch home; Windows under Wine in a drawing prefix of its own): each
 # run must end on its own with its exit code and never show a window. A silent install into a
 # chosen folder without autostart, desktop link or start of the product, its log where asked; a
-# silent run over a product that exits when asked and over one that will not; a damaged payload
-# and a refused folder; a second installer while one runs; a switch the installer does not know.
+# silent run over a product that exits when asked and over one that will not; a damaged payload,
+# a full volume and a refused folder; a file of the installation in use, left for the next restart
+# (Windows); a second installer while one runs; a switch the installer does not know.
 # Usage: silent.sh linux|win <build tree>
 set -uo pipefail
 build=$(realpath "$2")
@@ -100,13 +101,38 @@ window_allowed=1 run_silent "$ok" "the run with progress" "$installer" "${passiv
 e2e_has_window && e2e_fail "the progress window stayed"
 before=$(e2e_tree_digest "$installed")
 
-e2e_step "a damaged payload and a refused folder: the failure's code, the cause in the log, the installation untouched"
+e2e_step "a damaged payload, a full volume and a refused folder: the failure's code, the cause in the log, the installation untouched"
 run_silent "$failed" "the damaged payload" "$build/bin/installer_damaged$exe" "${silent[@]}" "$(dir_switch "$chosen")" "${log_switch[@]}" "$(e2e_native_path "$log")"
 grep -q "the package is damaged" "$log" || e2e_fail "the log does not name the damaged package"
 : >"$work/a-file"
 run_silent "$failed" "the refused folder" "$installer" "${silent[@]}" "$(dir_switch "$work/a-file")" "${log_switch[@]}" "$(e2e_native_path "$log")"
 grep -q "directory refused" "$log" || e2e_fail "the log does not name the refused folder"
+if e2e_small_volume; then
+  run_silent "$failed" "the full volume" "$installer" "${silent[@]}" "$(dir_switch "$E2E_SMALL_MOUNT/apps")" "${log_switch[@]}" "$(e2e_native_path "$log")"
+  grep -qF "directory refused, less than 200 MiB free: $(e2e_native_path "$E2E_SMALL_MOUNT/apps")" "$log" \
+    || e2e_fail "the log does not name the full volume"
+  e2e_remove_small_volume
+else
+  e2e_skip full_volume "no volume too small for the install could be mounted here"
+fi
 [ "$(e2e_tree_digest "$installed")" = "$before" ] || e2e_fail "a failed run changed the installation"
+
+if e2e_on_wine; then
+  e2e_step "a file of the installation in use: installed, the file left for the next restart, its code"
+  # The uninstaller running (a program that keeps running as long as asked): the product is not
+  # running, so nothing asks it to exit, and Windows lets a running program be renamed, not deleted.
+  cp "$build/bin/args_probe.exe" "$installed/uninstall.exe"
+  TW_PROBE_OUT=$(e2e_native_path "$work/uninstaller-started") TW_PROBE_SLEEP_MS=120000 \
+    e2e_run_wine "$installed_win\\uninstall.exe" >>"$E2E_LOG" 2>&1 &
+  e2e_wait 30 test -s "$work/uninstaller-started" || e2e_fail "the stand-in uninstaller did not start"
+  run_silent 3010 "the install beside a file in use" "$installer" "${silent[@]}" "$(dir_switch "$chosen")" "${log_switch[@]}" "$(e2e_native_path "$log")"
+  grep -q "a file in use is left to be deleted at the next restart" "$log" || e2e_fail "the log does not say a file is left for the restart"
+  cmp -s "$installed/uninstall.exe" "$build/bin/uninstall.exe" || e2e_fail "the uninstaller in use was not replaced"
+  aside=$(find "$installed" -maxdepth 1 -name 'uninstall.exe_*' -printf '%f\n' | head -n 1)
+  [ -n "$aside" ] || e2e_fail "the uninstaller in use was not moved aside"
+  e2e_deletion_scheduled "$aside" || e2e_fail "$aside is not scheduled for deletion at the next restart"
+  e2e_kill_matching 'args_probe\.exe|uninstall\.exe'
+fi
 
 e2e_step "a second installer while one runs, and a switch the installer does not know"
 e2e_start "$installer"
