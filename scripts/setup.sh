@@ -30,9 +30,10 @@ packages=(
   7zip python3 python3-pil fonts-dejavu-core
   # the extraction fuzz target: clang with libFuzzer and the sanitizer runtimes
   clang libclang-rt-dev
-  # releases: Authenticode signing, and the checks of a release (its version block, its desktop
-  # entries, the throw-away certificates of the tests)
-  osslsigncode openssl python3-pefile desktop-file-utils
+  # releases: Authenticode signing, the package manager's manifests, and the checks of a release
+  # (its version block, its desktop entries, the manifests against their schemas, the throw-away
+  # certificates of the tests)
+  osslsigncode openssl python3-yaml python3-pefile python3-jsonschema desktop-file-utils
 )
 
 have_all_packages() {

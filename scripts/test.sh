@@ -214,7 +214,7 @@ if [ "$release_status" -eq 0 ]; then
   "$root/tests/release/package_test.sh" install >>"$root/build/release-test.log" 2>&1
   release_status=$?
 fi
-grep -E '^(==|refused:|reproduced:|size:|version block:|manifest:|Signature verification|Timestamp Server|FAIL|release)' "$root/build/release-test.log"
+grep -E '^(==|refused:|reproduced:|unsigned:|size:|version block:|manifest:|Signature verification|Timestamp Server|FAIL|release)' "$root/build/release-test.log"
 if [ "$release_status" -eq 0 ]; then
   summary+=("release: packed twice, same bytes, installed with both builds")
 else
