@@ -5,7 +5,8 @@
 #   the script gives that process alone, in a mount namespace of its own): the user's records,
 #   links, icon, autostart entry and the installer's log land in the user's home, owned by the
 #   user; nothing per-user in root's home;
-# - as root for no user: the machine's records only, the log in root's own folder;
+# - as root for no user: the machine's records only, the log in root's own folder; and silently
+#   with no display at all;
 # - two accounts in turn, and root after them, all in the shared temporary folder: each installs,
 #   and nothing the one before left stands in the next one's way;
 # - a sudo run while the same user's plain run holds the single-instance guard ends on its own.
@@ -167,6 +168,17 @@ run_update "the run for nobody" as_root_for_nobody
 found=$(find "$work/root-home" -mindepth 1 -not -path "$work/root-home/.local*" -not -path "$work/root-home/.cache*" -print -quit)
 [ -z "$found" ] || e2e_fail "per-user records for nobody: $found"
 [ "$(find "$home" | sort | md5sum)" = "$before" ] || e2e_fail "the run for nobody changed the user's home"
+
+e2e_step "a silent run as root for no user with no display, as a deployment tool's service starts it"
+rm -rf "$work/system/opt" "$work/system/var"
+fresh_installer
+env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin TW_SYSTEM_ROOT="$work/system" HOME="$work/root-home" \
+  timeout 90 "$installer" --silent --no-launch >>"$E2E_LOG" 2>&1
+code=$?
+[ "$code" -eq 0 ] || e2e_fail "the silent run with no display ended with code $code"
+[ -x "$installed/tarnwick" ] || e2e_fail "the silent run with no display installed nothing"
+[ "$(value "$work/system/var/lib/Brannock/HKEY_LOCAL_MACHINE.db" "$version_key" current)" = 1.7.4 ] || e2e_fail "no machine record for the silent run"
+[ "$(find "$home" | sort | md5sum)" = "$before" ] || e2e_fail "the silent run for nobody changed the user's home"
 
 e2e_step "two accounts in turn, then root, in the shared temporary folder"
 rm -rf "$work/system/opt" "$work/system/var"
