@@ -246,10 +246,10 @@ else
 fi
 
 step "writing the package manager's manifests"
-/usr/bin/python3 "$root/scripts/winget-manifest.py" --installer "$staging/$windows_name" --release "$version" \
-  --url "${publish_url%/}/$windows_name" --out "$staging" >"$staging/manifest.log" 2>&1 \
+manifests=$(/usr/bin/python3 "$root/scripts/winget-manifest.py" --installer "$staging/$windows_name" --release "$version" \
+  --url "${publish_url%/}/$windows_name" --out "$staging" 2>"$staging/manifest.log") \
   || { cat "$staging/manifest.log" >&2; fail "cannot write the manifests"; }
-manifests=manifests/b/Brannock/Tarnwick/$version
+manifests=${manifests#"$staging"/} # the release's folder below manifests/, as the package manager's repository lays it out
 
 step "done"
 names=("$windows_name" "$windows_name.debug")
