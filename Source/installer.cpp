@@ -123,7 +123,7 @@ void InstallerApp::start()
     if (updating)
         startUpdateInstall (true);
     else if (worker_->start())
-        worker_->postTask ([this] { recoverEarlierRuns(); });
+        worker_->postTask ([this, folder = installPath_] { recoverEarlierRuns (folder); });
     const bool failedBeforeTheWindow = stage_ == InstallStage::Failed;
     // Silent: no window at all; a failed start has ended the run already.
     if (options_.kind == RunKind::Silent || (isSilentRun() && failedBeforeTheWindow))
@@ -164,14 +164,14 @@ void InstallerApp::resolveInstallPath()
                                      InstallSettings::getProductName());
 }
 
-void InstallerApp::recoverEarlierRuns()
+void InstallerApp::recoverEarlierRuns (const std::wstring& installFolder)
 {
     // This process holds the installer's instance mutex: no other run uses these any more. What a
     // killed run left in the install folder is undone before anything else happens on the worker,
     // so that the earlier product is whole again even if this run installs nothing; the deployment
     // tries again what cannot be undone now (a file the product still runs from).
     removeEarlierExtractDirs (InstallSettings::getProductName());
-    recoverInstallFolder (installPath_);
+    recoverInstallFolder (installFolder);
 }
 
 void InstallerApp::startInstall (void* parentWindow)
@@ -196,11 +196,11 @@ void InstallerApp::startUpdateInstall (bool unattended)
     // Unattended, the product is asked to exit first, so that the files it runs from can be put
     // back and replaced; one that keeps running leaves the choice to the user, as a product that
     // runs when the install button is pressed does. With the window, both happened already.
-    const auto job = [thread, this, unattended] {
+    const auto job = [thread, this, unattended, folder = installPath_] {
         if (unattended)
         {
             const bool stopped = tryStopProductSilently();
-            recoverEarlierRuns();
+            recoverEarlierRuns (folder);
             if (! stopped)
             {
                 runOnMessageThread ([] { instance()->offerInstallWhileProductRuns(); });

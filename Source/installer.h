@@ -93,8 +93,9 @@ private:
     void presetAutostart();
     void readRegisteredState();
     void resolveInstallPath();
-    // On the worker.
-    void recoverEarlierRuns();
+    // On the worker, given the install folder as it was when posted: the message thread may
+    // choose another meanwhile.
+    void recoverEarlierRuns (const std::wstring& installFolder);
     // Posts the install's job to the worker: unattended, after asking the product to exit and
     // undoing what a killed run left.
     void startUpdateInstall (bool unattended);
