@@ -1,22 +1,20 @@
 // The installer's two install jobs, run alone for the benchmarks, with the same code, reports and
 // failures as in the installer (the reports are only checked for a failure):
-//   installer_bench extract <archive.7z> <empty folder>   the payload copied into one heap buffer
-//                                                         as the installer copies its own, then
-//                                                         unpacked into the folder
+//   installer_bench extract <archive.7z> <empty folder>   the payload mapped read-only and read in
+//                                                         place, as the installer reads its own
+//                                                         from its image, unpacked into the folder
 //   installer_bench deploy <unpacked folder> <install folder>   prints the job's seconds
 // Exit code 0 on success, 1 on failure, 2 on bad arguments.
 #include "deployment.h"
 #include "extraction.h"
 #include "installreporter.h"
-#include "memoryregion.h"
+#include "mappedfile.h"
 #include "twstring.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <memory>
-#include <new>
 #include <string>
 
 namespace
@@ -52,18 +50,10 @@ int main (int argc, char** argv)
 
     if (job == "extract")
     {
-        std::ifstream in (argv[2], std::ios::binary | std::ios::ate);
-        if (! in)
+        const std::unique_ptr<MappedFile> payload = MappedFile::open (utf8ToWide (argv[2]));
+        if (payload == nullptr)
             return 1;
-        const size_t size = static_cast<size_t> (in.tellg());
-        const std::unique_ptr<uint8_t[]> payload (new (std::nothrow) uint8_t[size > 0 ? size : 1]);
-        if (! payload)
-            return 1;
-        adviseHugePages (payload.get(), size);
-        in.seekg (0);
-        if (! in.read (reinterpret_cast<char*> (payload.get()), static_cast<std::streamsize> (size)))
-            return 1;
-        return extractPayload (payload.get(), size, utf8ToWide (argv[3]), reporter) ? 0 : 1;
+        return extractPayload (payload->data(), payload->size(), utf8ToWide (argv[3]), reporter, true) ? 0 : 1;
     }
     if (job == "deploy")
     {

@@ -161,7 +161,7 @@ bool ArchiveWalk::_startBlock (UInt32 folder)
         const UInt64 size = SzAr_GetFolderUnpackSize (&db_.db, folder);
         if (! buffer_.reserve (static_cast<size_t> (size)))
             return false;
-        pipelined_ = std::make_unique<SolidBlockDecoder> (db_, folder, stream_.data, buffer_.data());
+        pipelined_ = std::make_unique<SolidBlockDecoder> (db_, folder, stream_.data, buffer_.data(), 0, stream_.fileBacked);
     }
     _dropCachedBlock(); // of no further use
     pipelinedFolder_ = folder;
@@ -181,7 +181,7 @@ void ArchiveWalk::_readAhead (UInt32 folder)
         return;
     if (! aheadBuffer_.reserve (static_cast<size_t> (SzAr_GetFolderUnpackSize (&db_.db, next))))
         return;
-    ahead_ = std::make_unique<SolidBlockDecoder> (db_, next, stream_.data, aheadBuffer_.data());
+    ahead_ = std::make_unique<SolidBlockDecoder> (db_, next, stream_.data, aheadBuffer_.data(), 0, stream_.fileBacked);
     aheadFolder_ = next;
 }
 

@@ -12,6 +12,9 @@ struct MemorySeekInStream
     const uint8_t* data;
     uint32_t size;
     uint32_t pos;
+    // The bytes are a read-only file mapping (the program's own image): the pages of what the
+    // decoder has read for good may be given back to the system as it goes.
+    bool fileBacked = false;
 
     MemorySeekInStream (const uint8_t* bytes, uint32_t count);
 };

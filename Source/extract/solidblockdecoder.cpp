@@ -4,6 +4,7 @@
 #include "7zCrc.h"
 #include "Bra.h"
 #include "Lzma2Dec.h"
+#include "memoryregion.h"
 #include "systeminfo.h"
 
 #include <algorithm>
@@ -65,8 +66,9 @@ bool SolidBlockDecoder::supports (const CSzArEx& db, UInt32 folderIndex, size_t 
     return start <= end && end <= archiveSize && unpacked == static_cast<size_t> (unpacked);
 }
 
-SolidBlockDecoder::SolidBlockDecoder (const CSzArEx& db, UInt32 folderIndex, const uint8_t* archive, uint8_t* buffer, unsigned threads)
-    : buffer_ (buffer)
+SolidBlockDecoder::SolidBlockDecoder (const CSzArEx& db, UInt32 folderIndex, const uint8_t* archive, uint8_t* buffer, unsigned threads,
+                                      bool releaseRead)
+    : releaseRead_ (releaseRead), buffer_ (buffer)
 {
     const CSzAr& ar = db.db;
     CSzFolder folder;
@@ -198,6 +200,10 @@ SRes SolidBlockDecoder::decodePiece (size_t index)
         publish (index, state.decoder.dicPos);
     }
     Lzma2Dec_FreeProbs (&state, &decoderAllocator);
+    // Each piece is read once: its packed pages need not stay in memory (a payload of gigabytes
+    // would otherwise count whole). A neighbour's shared page at either end stays.
+    if (releaseRead_)
+        releaseFileBackedPages (in, inSize);
     return result;
 }
 

@@ -27,8 +27,10 @@ public:
     static bool supports (const CSzArEx& db, UInt32 folderIndex, size_t archiveSize);
 
     // Starts decoding on up to threads threads (0: one per processor); buffer must hold the
-    // block's unpacked size.
-    SolidBlockDecoder (const CSzArEx& db, UInt32 folderIndex, const uint8_t* archive, uint8_t* buffer, unsigned threads = 0);
+    // block's unpacked size. With releaseRead, the archive bytes are a read-only file mapping, and
+    // each piece's packed pages are given back to the system once it is decoded.
+    SolidBlockDecoder (const CSzArEx& db, UInt32 folderIndex, const uint8_t* archive, uint8_t* buffer, unsigned threads = 0,
+                       bool releaseRead = false);
     // Stops the decoding threads at their next step if the block is left unfinished.
     ~SolidBlockDecoder();
 
@@ -76,6 +78,7 @@ private:
     size_t dictionary_ = 0;
     bool hasChecksum_ = false;
     uint32_t checksum_ = 0;
+    bool releaseRead_ = false;
 
     uint8_t* const buffer_;
     size_t size_ = 0;

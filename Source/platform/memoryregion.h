@@ -16,3 +16,8 @@ void freeMemoryRegion (void* region, size_t size);
 // per 4 KiB, and fewer TLB misses, which on these machines was a third of the extraction's time.
 // Best effort, for untouched anonymous memory; nothing where the system has no such request.
 void adviseHugePages (void* begin, size_t size);
+
+// Gives the whole pages within [begin, begin + size) of read-only memory backed by a file (the
+// program's own image, a mapped file) back to the system; touched again, they are read from the
+// file. For nothing else: on Linux, pages of other memory would come back zeroed.
+void releaseFileBackedPages (const void* begin, size_t size);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace
 {
@@ -29,4 +30,13 @@ void adviseHugePages (void* begin, size_t size)
     const uintptr_t last = (reinterpret_cast<uintptr_t> (begin) + size) & ~(kHugePage - 1);
     if (last > first)
         madvise (reinterpret_cast<void*> (first), last - first, MADV_HUGEPAGE);
+}
+
+void releaseFileBackedPages (const void* begin, size_t size)
+{
+    static const auto page = static_cast<uintptr_t> (sysconf (_SC_PAGESIZE));
+    const uintptr_t first = (reinterpret_cast<uintptr_t> (begin) + page - 1) & ~(page - 1);
+    const uintptr_t last = (reinterpret_cast<uintptr_t> (begin) + size) & ~(page - 1);
+    if (last > first)
+        madvise (reinterpret_cast<void*> (first), last - first, MADV_DONTNEED);
 }

@@ -10,11 +10,12 @@
 #include "resources.h"
 #include "twthread.h"
 
-bool extractPayload (const uint8_t* bytes, size_t count, const std::wstring& directory, IInstallReporter& reporter)
+bool extractPayload (const uint8_t* bytes, size_t count, const std::wstring& directory, IInstallReporter& reporter, bool fileBacked)
 {
     if (count > 0xFFFFFFFFu)
         return false; // the stream counts in 32 bits
     MemorySeekInStream stream (bytes, static_cast<uint32_t> (count));
+    stream.fileBacked = fileBacked;
     CDiskOutputer outputer (directory, [&reporter] (uint32_t index, uint32_t total) { reporter.notifyExtractionProgress (index, total); });
     return extractArchive (stream, outputer);
 }
@@ -23,7 +24,9 @@ void extractionJob (TwThread& worker, IInstallReporter& reporter)
 {
     reporter.notifyExtractionStarted();
 
-    const auto payload = loadResource (product::kPayloadResourceType, product::kPayloadResourceId);
+    // Read where it lies in the program's image, never copied: its pages go back to the system as
+    // the blocks are decoded.
+    const auto payload = viewResource (product::kPayloadResourceType, product::kPayloadResourceId);
     if (! payload)
     {
         reporter.notifyExtractionFailed();
@@ -38,7 +41,7 @@ void extractionJob (TwThread& worker, IInstallReporter& reporter)
     }
     InstallSettings::setExtractDir (directory);
 
-    if (extractPayload (payload->bytes.get(), payload->size, directory, reporter))
+    if (extractPayload (payload->bytes, payload->size, directory, reporter, true))
         worker.postTask ([directory, &reporter] { deploymentJob (directory, reporter); });
     else
         reporter.notifyExtractionFailed();

@@ -14,5 +14,6 @@ class TwThread;
 void extractionJob (TwThread& worker, IInstallReporter& reporter);
 
 // Unpacks a 7z archive held in memory into a directory, reporting each entry as extraction
-// progress.
-bool extractPayload (const uint8_t* bytes, size_t count, const std::wstring& directory, IInstallReporter& reporter);
+// progress. With fileBacked, the bytes are a read-only file mapping whose pages are given back as
+// they are decoded (see MemorySeekInStream).
+bool extractPayload (const uint8_t* bytes, size_t count, const std::wstring& directory, IInstallReporter& reporter, bool fileBacked = false);

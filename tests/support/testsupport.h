@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -188,6 +189,11 @@ private:
 // Whether the file is scheduled for deletion at the system's next restart (Windows: listed in the
 // session manager's pending file renames with no new name). Linux has no such list: false.
 bool scheduledForDeletionAtRestart (const std::wstring& path);
+
+// The bytes of the mapping that holds the address that are in this process's memory (Linux: its
+// resident set, from /proc/self/smaps); nothing where the system does not tell (Wine keeps no
+// working set of its own).
+std::optional<size_t> residentBytesOfMapping (const void* address);
 
 // A child process started without waiting; waitForProcess() waits for its end.
 struct ChildProcess

@@ -230,6 +230,29 @@ void removeTree (const std::wstring& path)
     shellDeletePath (path);
 }
 
+std::optional<size_t> residentBytesOfMapping (const void* address)
+{
+    const auto wanted = reinterpret_cast<uintptr_t> (address);
+    std::ifstream smaps ("/proc/self/smaps");
+    std::string line;
+    bool inside = false;
+    while (std::getline (smaps, line))
+    {
+        unsigned long long begin = 0;
+        unsigned long long end = 0;
+        char dash = 0;
+        std::istringstream fields (line);
+        if (fields >> std::hex >> begin >> dash >> end && dash == '-')
+        {
+            inside = wanted >= begin && wanted < end;
+            continue;
+        }
+        if (inside && line.rfind ("Rss:", 0) == 0)
+            return static_cast<size_t> (std::stoull (line.substr (4))) * 1024;
+    }
+    return std::nullopt;
+}
+
 bool threadActsAsAnotherAccount()
 {
     // An id the call refuses changes nothing and gives the thread's current one.

@@ -331,6 +331,11 @@ void removeTree (const std::wstring& path)
     removeLongTree (full);
 }
 
+std::optional<size_t> residentBytesOfMapping (const void*)
+{
+    return std::nullopt;
+}
+
 bool threadActsAsAnotherAccount()
 {
     HANDLE token = nullptr;

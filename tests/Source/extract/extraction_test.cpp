@@ -8,6 +8,7 @@
 #include "filesystem.h"
 #include "folderhandle.h"
 #include "foldersnapshot.h"
+#include "mappedfile.h"
 #include "recordingreporter.h"
 #include "shellfolders.h"
 #include "testsupport.h"
@@ -158,6 +159,32 @@ TEST (Extraction, BlocksInIndependentPiecesGiveTheBytesAndReportsOfOneStream)
             for (uint32_t i = 0; i < c.entries; ++i)
                 EXPECT_EQ (outputer.reports[i], std::make_pair (i, c.entries));
         }
+}
+
+// The payload is read where it lies in the program's image: each piece's packed pages go back to
+// the system once decoded, and read again, they are the same bytes (a second extraction from the
+// same mapping gives the same files).
+TEST (Extraction, AFileBackedArchiveGivesBackItsPagesAndStaysReadable)
+{
+    for (const wchar_t* archive : { L"pieces.7z", L"code-pieces.7z" })
+    {
+        const std::unique_ptr<MappedFile> mapped = MappedFile::open (fixture (archive));
+        ASSERT_NE (mapped, nullptr) << toUtf8 (archive);
+        for (int run = 0; run < 2; ++run)
+        {
+            TempDir target;
+            RecordingOutputer outputer (target.path());
+            MemorySeekInStream stream (mapped->data(), static_cast<uint32_t> (mapped->size()));
+            stream.fileBacked = true;
+            ASSERT_TRUE (extractArchive (stream, outputer)) << toUtf8 (archive) << run;
+            EXPECT_TRUE (filesBelow (target.path()) == filesBelow (fixture (archive == std::wstring (L"pieces.7z") ? L"pieces" : L"code")))
+                << toUtf8 (archive) << run;
+            // Of a megabyte and more of packed pieces, little more than the header and each
+            // piece's shared end pages stay.
+            if (const std::optional<size_t> resident = testsupport::residentBytesOfMapping (mapped->data()))
+                EXPECT_LT (*resident, mapped->size() / 4) << toUtf8 (archive) << run;
+        }
+    }
 }
 
 TEST (Extraction, BlocksOfOtherMethodsAreDecodedWhole)

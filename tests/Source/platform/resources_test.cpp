@@ -1,17 +1,29 @@
 #include "resources.h"
 
+#include "memoryregion.h"
 #include "pngresource.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>
 
-TEST (Resources, LoadsACopyOfTheEmbeddedPayload)
+TEST (Resources, TheEmbeddedPayloadInPlaceAndAsACopy)
 {
+    const std::string expected = testsupport::readFile (testsupport::join (testsupport::join (testsupport::programFolder(), L"fixtures"), L"tree.7z"));
     const auto payload = loadResource (L"BINARY", 102);
     ASSERT_TRUE (payload.has_value());
-    const std::string expected = testsupport::readFile (testsupport::join (testsupport::join (testsupport::programFolder(), L"fixtures"), L"tree.7z"));
     ASSERT_EQ (payload->size, expected.size());
     EXPECT_EQ (std::string (reinterpret_cast<const char*> (payload->bytes.get()), payload->size), expected);
+
+    // In place, its pages given back to the system and read again: the same bytes.
+    const auto view = viewResource (L"BINARY", 102);
+    ASSERT_TRUE (view.has_value());
+    ASSERT_EQ (view->size, expected.size());
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        EXPECT_EQ (std::string (reinterpret_cast<const char*> (view->bytes), view->size), expected) << pass;
+        releaseFileBackedPages (view->bytes, view->size);
+    }
+    EXPECT_FALSE (viewResource (L"BINARY", 999).has_value());
 }
 
 TEST (Resources, MissingResourcesGiveNothing)

@@ -21,6 +21,9 @@ namespace
 {
 std::atomic<size_t> failFrom { SIZE_MAX };
 std::atomic<int> refused { 0 };
+// Allocations of exactly this size are counted.
+std::atomic<size_t> watched { 0 };
+std::atomic<int> seen { 0 };
 
 // Fails allocations of at least the given size while it exists.
 class ScopedShortage
@@ -33,6 +36,8 @@ public:
 
 void* operator new (std::size_t size)
 {
+    if (size == watched)
+        ++seen;
     if (size >= failFrom)
     {
         ++refused;
@@ -55,29 +60,22 @@ void operator delete (void* memory, std::size_t) noexcept
 
 using testsupport::Report;
 
-TEST (OutOfMemory, NoRoomForThePayloadCopyFailsTheExtraction)
+// The payload is read where it lies in the program's image: no copy of it is ever allocated.
+TEST (OutOfMemory, ThePayloadIsNeverCopied)
 {
     testsupport::TempDir temporary;
     testsupport::ScopedTemporaryFolder inTemporary (temporary.path());
     testsupport::TempDir target;
-    size_t payloadSize = 0;
-    {
-        const auto payload = loadResource (product::kPayloadResourceType, product::kPayloadResourceId);
-        ASSERT_TRUE (payload.has_value());
-        payloadSize = payload->size;
-    }
+    const auto payload = viewResource (product::kPayloadResourceType, product::kPayloadResourceId);
+    ASSERT_TRUE (payload.has_value());
 
     testsupport::RecordingReporter reporter (target.path());
-    {
-        ScopedShortage shortage (payloadSize);
-        testsupport::runInstallJobs (reporter, 60);
-    }
-    EXPECT_EQ (reporter.kinds(), (std::vector<Report> { Report::ExtractionStarted, Report::ExtractionFailed }));
-
-    // With the memory there, the same payload installs.
-    testsupport::RecordingReporter again (target.path());
-    testsupport::runInstallJobs (again, 60);
-    EXPECT_EQ (again.kinds().back(), Report::DeploymentFinished);
+    seen = 0;
+    watched = payload->size;
+    testsupport::runInstallJobs (reporter, 60);
+    watched = 0;
+    EXPECT_EQ (reporter.kinds().back(), Report::DeploymentFinished);
+    EXPECT_EQ (seen, 0) << "an allocation of the payload's size was made";
 }
 
 namespace
