@@ -18,13 +18,14 @@ decode independently (the payload builder's default) and as one stream per block
                                                                          process)
   3 end to end   installer_reference update    vs  7zz x (one stream per block), then cp -r
                  (process start to exit)                                         (target: 0.65)
-  4 peak memory  of the installer process during 3, against its budget
-                 (packed payload + largest solid block + 32 MiB)
+  4 peak memory  of the installer process during 3, against its budget (128 MiB, whatever the
+                 payload's size: the payload is read in place, each block through a few windows)
   5 scaling      extraction on 1 and 2 processors (taskset) and on all, against 7zz x of the same
                  archive; the pieces of each block bound what more processors can do
   6 start-up     process start to the first paint of the welcome view (Linux build; target: 100 ms)
-  7 growth       extraction time and peak memory at 1x, 2x and 4x the payload, and peak memory
-                 with smaller solid blocks
+  7 growth       extraction time and peak memory at 1x, 2x, 4x and 8x the payload (memory flat,
+                 the ratio against 7zz x no worse at 8x than at 1x), and peak memory with smaller
+                 solid blocks
 The Windows build runs 0-4 under Wine against the same native tools, beside Wine's start-up of a
 trivial program.
 
@@ -42,6 +43,7 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 WORK = os.path.join(ROOT, "build", "bench")
 MIB = 1024 * 1024
+MEMORY_BUDGET = 128 * MIB
 
 
 def run(command, env=None, check=True, reported=False):
@@ -314,7 +316,7 @@ def growth(repeat):
     bench = os.path.join(ROOT, "build", "linux", "bin", "installer_bench")
     unpacked = os.path.join(WORK, "linux", "unpacked")
     rows = []
-    for scale, block in ((1, None), (2, None), (4, None), (1, "64m"), (1, "16m")):
+    for scale, block in ((1, None), (2, None), (4, None), (8, None), (1, "64m"), (1, "16m")):
         archive = reference_payload("linux", "--scale", str(scale), *(["--blocks", block] if block else []))
         results = measure(repeat, {"ours": lambda: run([bench, "extract", archive, unpacked]),
                                    "7zz": lambda: sevenzip(archive, unpacked)}, lambda: fresh(unpacked))
@@ -347,7 +349,7 @@ def print_section(title, sections):
     for content, pieces, whole, rows in sections:
         print("\n%s, %s" % (title, describe(content, pieces, whole)))
         print_rows(rows)
-        budget = os.path.getsize(pieces) + block_sizes(pieces)[0] + 32 * MIB
+        budget = MEMORY_BUDGET
         peak = [line for line in rows if line["name"] == "3 end to end"][0]["memory"]
         print("%-34s %.1f MiB of a budget of %.1f MiB: %s" % ("4 peak memory (end to end)", peak / MIB, budget / MIB,
                                                               "met" if peak <= budget else "OVER"))
@@ -390,8 +392,9 @@ def main():
             print("\n7 growth (Linux build, extraction, in pieces)")
             print("%-34s %10s %10s %7s %12s  %s" % ("payload", "installer", "7zz x", "ratio", "peak memory", "packed, blocks"))
             for line in growth(arguments.repeat):
-                print("%-34s %9.3fs %9.3fs %7.2f %8.1f MiB  %.1f MiB, %s MB" % (
-                    line["name"], line["ours"], line["theirs"], line["ratio"], line["memory"] / MIB, line["packed"] / MIB,
+                print("%-34s %9.3fs %9.3fs %7.2f %8.1f MiB %-4s  %.1f MiB, %s MB" % (
+                    line["name"], line["ours"], line["theirs"], line["ratio"], line["memory"] / MIB,
+                    "met" if line["memory"] <= MEMORY_BUDGET else "OVER", line["packed"] / MIB,
                     " + ".join("%.1f" % (b / 1e6) for b in line["blocks"])))
             sys.stdout.flush()
 

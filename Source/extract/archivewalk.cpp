@@ -6,14 +6,11 @@
 #include "solidblockdecoder.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace
 {
 constexpr UInt32 kNoBlock = static_cast<UInt32> (-1);
-
-// A block up to this size is decoded as one piece, on one processor: the next block is started
-// beside it. The budget's slack covers its buffer beside the largest block's.
-constexpr UInt64 kSmallBlock = 16 << 20;
 
 std::wstring nameToWide (const std::vector<UInt16>& name)
 {
@@ -43,9 +40,7 @@ ArchiveWalk::ArchiveWalk (CSzArEx& db, MemorySeekInStream& stream, ILookInStream
 
 ArchiveWalk::~ArchiveWalk()
 {
-    // The decoders go before the buffers they write into.
     pipelined_.reset();
-    ahead_.reset();
     _dropCachedBlock();
 }
 
@@ -88,7 +83,7 @@ bool ArchiveWalk::_entry (UInt32 index)
         if (! outputer_.outputEntry (name, isDirectory, nullptr, &none))
             return false;
     }
-    else if (pipelined_ ? ! _pipelinedEntry (index, folder, name, outside) : ! _decodedEntry (index, name))
+    else if (pipelined_ ? ! _pipelinedEntry (index, folder, name) : ! _decodedEntry (index, name))
     {
         return false;
     }
@@ -112,118 +107,99 @@ bool ArchiveWalk::_decodedEntry (UInt32 index, const std::wstring& name)
     return outputer_.outputEntry (name, false, cachedBuffer_ + offset, &size);
 }
 
-// A file of the pipelined block: written as its bytes arrive, its checksum taken on the way; one
-// bound for outside the outputer's folder only once whole and checked (its block has settled).
-bool ArchiveWalk::_pipelinedEntry (UInt32 index, UInt32 folder, const std::wstring& name, bool outside)
+// A file of the pipelined block: written stretch by stretch as its bytes arrive, its checksum taken
+// on the way; from a block already proved sound, written from the bytes held.
+bool ArchiveWalk::_pipelinedEntry (UInt32 index, UInt32 folder, const std::wstring& name)
 {
     const UInt64 begin = db_.UnpackPositions[index] - db_.UnpackPositions[db_.FolderToFile[folder]];
     size_t size = static_cast<size_t> (db_.UnpackPositions[index + 1] - db_.UnpackPositions[index]);
     if (begin + size > pipelined_->size())
         return false;
-    const uint8_t* const data = buffer_.data() + begin;
+    if (proven_)
+        return outputer_.outputEntry (name, false, held_.data() + (begin - heldFrom_), &size);
+    if (begin != pipelined_->position())
+        return false; // the block's files follow each other
+
     const bool checked = SzBitWithVals_Check (&db_.CRCs, index);
     UInt32 crc = CRC_INIT_VAL;
-    size_t summed = 0;
-    const auto ready = [&] (size_t count) {
-        if (! pipelined_->waitFor (static_cast<size_t> (begin) + count))
+    size_t taken = 0;
+    const auto next = [&] (const uint8_t*& data, size_t& count) {
+        if (taken == size || ! pipelined_->next (size - taken, data, count))
             return false;
-        if (checked && count > summed)
-            crc = CrcUpdate (crc, data + summed, count - summed);
-        summed = std::max (summed, count);
+        if (checked)
+            crc = CrcUpdate (crc, data, count);
+        taken += count;
         return true;
     };
-    const auto matches = [&] { return ! checked || CRC_GET_DIGEST (crc) == db_.CRCs.Vals[index]; };
-
-    if (outside)
-        return ready (size) && matches() && outputer_.outputEntry (name, false, data, &size);
-    return outputer_.outputArrivingEntry (name, data, size, ready) && ready (size) && matches();
+    if (! outputer_.outputStreamedEntry (name, size, next))
+        return false;
+    return taken == size && (! checked || CRC_GET_DIGEST (crc) == db_.CRCs.Vals[index]);
 }
 
 bool ArchiveWalk::_startBlock (UInt32 folder)
 {
     if (pipelined_ && ! _endBlock())
         return false;
-    if (ahead_ && aheadFolder_ == folder)
-    {
-        pipelined_ = std::move (ahead_);
-        buffer_.swap (aheadBuffer_);
-        aheadBuffer_.release(); // the small block's, done with
-    }
-    else
-    {
-        ahead_.reset();
-        aheadBuffer_.release();
-        if (! SolidBlockDecoder::supports (db_, folder, stream_.size))
-        {
-            buffer_.release();
-            return true; // the SDK decodes it in SzArEx_Extract
-        }
-        const UInt64 size = SzAr_GetFolderUnpackSize (&db_.db, folder);
-        if (! buffer_.reserve (static_cast<size_t> (size)))
-            return false;
-        pipelined_ = std::make_unique<SolidBlockDecoder> (db_, folder, stream_.data, buffer_.data(), 0, stream_.fileBacked);
-    }
+    if (! SolidBlockDecoder::supports (db_, folder, stream_.size))
+        return true; // the SDK decodes it in SzArEx_Extract
     _dropCachedBlock(); // of no further use
+    pipelined_ = std::make_unique<SolidBlockDecoder> (db_, folder, stream_.data, 0, stream_.fileBacked);
     pipelinedFolder_ = folder;
     verified_ = false;
     proven_ = false;
-    _readAhead (folder);
     return true;
 }
 
-// While a small block decodes on one processor, the next one starts on the others. Without the
-// memory for it the walk goes on as it would have: the next block is tried again when reached.
-void ArchiveWalk::_readAhead (UInt32 folder)
-{
-    const UInt32 next = folder + 1;
-    if (SzAr_GetFolderUnpackSize (&db_.db, folder) > kSmallBlock || next >= db_.db.NumFolders
-        || ! SolidBlockDecoder::supports (db_, next, stream_.size))
-        return;
-    if (! aheadBuffer_.reserve (static_cast<size_t> (SzAr_GetFolderUnpackSize (&db_.db, next))))
-        return;
-    ahead_ = std::make_unique<SolidBlockDecoder> (db_, next, stream_.data, aheadBuffer_.data(), 0, stream_.fileBacked);
-    aheadFolder_ = next;
-}
-
-// Waits for the rest of the running block; its held-back reports follow if it is sound.
-bool ArchiveWalk::_settle()
-{
-    if (verified_)
-        return true;
-    if (! pipelined_->finish())
-        return false;
-    verified_ = true;
-    _report();
-    return true;
-}
-
-// Settles the running block and checks every file of it against its checksum: a block whose last
-// file is damaged may still decode to its full length.
+// Takes the rest of the running block (from the first file not yet written), holds it, and checks
+// the block against its checksum and each of those files against its own; the files before were
+// checked as they were written. A block whose last file is damaged may still decode to its full
+// length.
 bool ArchiveWalk::_proveBlockSound()
 {
     if (proven_)
         return true;
-    if (! _settle())
-        return false;
     const UInt64 start = db_.UnpackPositions[db_.FolderToFile[pipelinedFolder_]];
+    heldFrom_ = pipelined_->position();
+    const size_t rest = pipelined_->size() - static_cast<size_t> (heldFrom_);
+    if (! held_.reserve (rest))
+        return false;
+    for (size_t gathered = 0; gathered < rest;)
+    {
+        const uint8_t* data = nullptr;
+        size_t count = 0;
+        if (! pipelined_->next (rest - gathered, data, count))
+            return false;
+        std::memcpy (held_.data() + gathered, data, count);
+        gathered += count;
+    }
+    if (! pipelined_->finish())
+        return false;
+    verified_ = true;
     for (UInt32 i = db_.FolderToFile[pipelinedFolder_]; i <= lastEntryOfBlock_[pipelinedFolder_]; ++i)
     {
-        if (db_.FileToFolder[i] != pipelinedFolder_ || ! SzBitWithVals_Check (&db_.CRCs, i))
+        if (db_.FileToFolder[i] != pipelinedFolder_ || ! SzBitWithVals_Check (&db_.CRCs, i) || db_.UnpackPositions[i] - start < heldFrom_)
             continue;
-        const UInt64 offset = db_.UnpackPositions[i] - start;
+        const UInt64 offset = db_.UnpackPositions[i] - start - heldFrom_;
         const UInt64 size = db_.UnpackPositions[i + 1] - db_.UnpackPositions[i];
-        if (offset + size > pipelined_->size() || CrcCalc (buffer_.data() + offset, static_cast<size_t> (size)) != db_.CRCs.Vals[i])
+        if (offset + size > rest || CrcCalc (held_.data() + offset, static_cast<size_t> (size)) != db_.CRCs.Vals[i])
             return false;
     }
     proven_ = true;
+    _report();
     return true;
 }
 
+// Takes what is left of the running block; its held-back reports follow if it is sound.
 bool ArchiveWalk::_endBlock()
 {
-    const bool sound = _settle();
+    const bool sound = pipelined_->finish();
     pipelined_.reset();
-    return sound;
+    held_.release();
+    if (! sound)
+        return false;
+    verified_ = true;
+    _report();
+    return true;
 }
 
 void ArchiveWalk::_report()

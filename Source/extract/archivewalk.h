@@ -12,13 +12,13 @@ class SolidBlockDecoder;
 struct MemorySeekInStream;
 
 // Walks the entries of an opened archive in order and hands each to the outputer. A solid block
-// the pipelined decoder takes is decoded on threads of its own while its entries are written here;
-// any other block is decoded whole by the SDK first. Either way each block is decoded once, and
-// the reports and failures are those of decoding every block whole before writing its first
-// entry: the reports of a pipelined block's entries wait until the whole block has proved sound,
-// and nothing bound outside the outputer's folder is written before its block has.
-// A small pipelined block (one that leaves processors idle) has the next block decoded beside it,
-// into a buffer of its own; the extra memory is at most the small block.
+// the pipelined decoder takes is decoded on threads of its own through a few windows while its
+// entries are written here, stretch by stretch; any other block is decoded whole by the SDK first.
+// Either way each block is decoded once, and the reports and failures are those of decoding every
+// block whole before writing its first entry: the reports of a pipelined block's entries wait until
+// the whole block has proved sound, and nothing bound outside the outputer's folder is written
+// before its block has. For that proof the rest of the block from such an entry on is held whole in
+// memory (only a block with such an entry needs more than the decoder's windows).
 class ArchiveWalk
 {
 public:
@@ -36,10 +36,8 @@ private:
     bool _entry (UInt32 index);
     std::wstring _entryName (UInt32 index);
     bool _decodedEntry (UInt32 index, const std::wstring& name);
-    bool _pipelinedEntry (UInt32 index, UInt32 folder, const std::wstring& name, bool outside);
+    bool _pipelinedEntry (UInt32 index, UInt32 folder, const std::wstring& name);
     bool _startBlock (UInt32 folder);
-    void _readAhead (UInt32 folder);
-    bool _settle();
     bool _proveBlockSound();
     bool _endBlock();
     void _report();
@@ -59,14 +57,11 @@ private:
     size_t cachedBufferSize_ = 0;
     std::vector<UInt16> name_;
 
-    BlockBuffer buffer_;
     std::unique_ptr<SolidBlockDecoder> pipelined_;
     UInt32 pipelinedFolder_ = static_cast<UInt32> (-1);
-    // The block after a small one, decoding already; nothing of it is written or reported before
-    // the walk reaches it.
-    BlockBuffer aheadBuffer_;
-    std::unique_ptr<SolidBlockDecoder> ahead_;
-    UInt32 aheadFolder_ = static_cast<UInt32> (-1);
+    // The rest of the running block from heldFrom_ on (its offset in the block), once proved sound.
+    BlockBuffer held_;
+    UInt64 heldFrom_ = 0;
     bool verified_ = true; // the running block decoded whole and passed its own checksum
     bool proven_ = true;   // ... and every file of it passed its own
     UInt32 handled_ = 0;

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-// The memory a whole solid block is decoded into: one region straight from the system, kept for
-// the next block if that fits.
+// The memory a solid block (or a window of one) is decoded into: one region straight from the
+// system, kept for the next use if that fits.
 class BlockBuffer
 {
 public:
@@ -13,6 +13,13 @@ public:
 
     BlockBuffer (const BlockBuffer&) = delete;
     BlockBuffer& operator= (const BlockBuffer&) = delete;
+    BlockBuffer (BlockBuffer&& other) noexcept { swap (other); }
+    BlockBuffer& operator= (BlockBuffer&& other) noexcept
+    {
+        release();
+        swap (other);
+        return *this;
+    }
 
     // Room for at least size bytes (the content is not kept); false if the memory is not there.
     bool reserve (size_t size);

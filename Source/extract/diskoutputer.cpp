@@ -29,12 +29,13 @@ bool CDiskOutputer::outputEntry (const std::wstring& path, bool isDirectory, con
     return _entryTarget (path, full) && writeEntryFile (isDirectory, data, size, full);
 }
 
-bool CDiskOutputer::outputArrivingEntry (const std::wstring& path, const uint8_t* data, size_t size, const std::function<bool (size_t)>& ready)
+bool CDiskOutputer::outputStreamedEntry (const std::wstring& path, size_t size, const NextStretch& next)
 {
+    // A routed entry is written beside its name and renamed over it: gathered whole first.
     if (isSafeEntryPath (path) && routeOfEntry (path) != EntryRoute::Base)
-        return ready (size) && _outputRoutedEntry (path, false, data, size);
+        return IOutputer::outputStreamedEntry (path, size, next);
     std::wstring full;
-    return _entryTarget (path, full) && writeArrivingFile (data, size, full, ready);
+    return _entryTarget (path, full) && writeStreamedFile (size, full, next);
 }
 
 // The user's own folders are the user's to change while the installer writes there with

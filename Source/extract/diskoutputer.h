@@ -24,8 +24,8 @@ public:
 
     bool beginOutput (uint32_t) override { return true; }
     bool outputEntry (const std::wstring& path, bool isDirectory, const uint8_t* data, const size_t* size) override;
-    // Writes the file piece by piece as its bytes arrive.
-    bool outputArrivingEntry (const std::wstring& path, const uint8_t* data, size_t size, const std::function<bool (size_t)>& ready) override;
+    // Writes the file stretch by stretch as its bytes arrive.
+    bool outputStreamedEntry (const std::wstring& path, size_t size, const NextStretch& next) override;
     bool endOutput() override { return true; }
     // Passes the report on to the progress receiver.
     void onProgress (uint32_t index, uint32_t total) override;

@@ -7,6 +7,7 @@
 #include "twlog.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -24,6 +25,34 @@ int moveAside (const std::wstring& from, const std::wstring& to)
     return error != 0 ? static_cast<int> (error) : 1;
 }
 
+namespace
+{
+void moveExistingAside (const std::wstring& fullPath)
+{
+    const std::wstring old = fullPath + L".old";
+    deletePlainFile (old);
+    moveAside (fullPath, old);
+}
+} // namespace
+
+namespace
+{
+// Creates the entry's file; a file that cannot be replaced (a running program) is moved aside to
+// make room, one that another program holds for a moment is waited for.
+bool createEntryFile (EntryFile& file, const std::wstring& fullPath)
+{
+    const uint32_t code = retryWhileHeld (false, [&]() -> uint32_t {
+        if (file.create (fullPath))
+            return 0;
+        moveExistingAside (fullPath);
+        return file.create (fullPath) ? 0 : file.createError();
+    });
+    if (code != 0)
+        TWLOG (product::kLogModule) << L"entry not written: " << fullPath << twLastError << code;
+    return code == 0;
+}
+} // namespace
+
 bool writeEntryFile (bool isDirectory, const uint8_t* data, const size_t* size, const std::wstring& fullPath)
 {
     if (isDirectory)
@@ -31,57 +60,83 @@ bool writeEntryFile (bool isDirectory, const uint8_t* data, const size_t* size, 
         createDirectoryTree (fullPath);
         return true;
     }
-    return writeArrivingFile (data, *size, fullPath, [] (size_t) { return true; });
-}
-
-bool writeArrivingFile (const uint8_t* data, size_t size, const std::wstring& fullPath, const std::function<bool (size_t)>& ready)
-{
-    const std::wstring old = fullPath + L".old";
-    const auto moveExistingAside = [&] {
-        deletePlainFile (old);
-        moveAside (fullPath, old);
-    };
-
-    // A file that cannot be replaced (a running program) is moved aside to make room; one that
-    // another program holds for a moment is waited for.
     EntryFile file;
-    const uint32_t code = retryWhileHeld (false, [&]() -> uint32_t {
-        if (file.create (fullPath))
-            return 0;
-        moveExistingAside();
-        return file.create (fullPath) ? 0 : file.createError();
-    });
-    if (code != 0)
-    {
-        TWLOG (product::kLogModule) << L"entry not written: " << fullPath << twLastError << code;
+    if (! createEntryFile (file, fullPath))
         return false;
-    }
 
-    // Large pieces as the bytes come in; an empty file is one empty write.
-    enum class Outcome { Written, WriteFailed, NotArriving };
+    // In large pieces; an empty file is one empty write.
     const auto writeAll = [&] {
         size_t written = 0;
         do
         {
-            const size_t end = std::min (size, written + kArrivingPiece);
-            if (! ready (end))
-                return Outcome::NotArriving;
+            const size_t end = std::min (*size, written + kArrivingPiece);
             if (! file.writeAt (written, data + written, end - written))
-                return Outcome::WriteFailed;
+                return false;
             written = end;
-        } while (written < size);
-        return Outcome::Written;
+        } while (written < *size);
+        return true;
     };
-
-    Outcome outcome = writeAll();
-    for (int repeat = 0; outcome == Outcome::WriteFailed && repeat < kEntryRetries; ++repeat)
+    bool written = writeAll();
+    for (int repeat = 0; ! written && repeat < kEntryRetries; ++repeat)
     {
         // Start over in a new file under the entry's own name, so that a success always leaves
         // exactly the entry's bytes there.
         file.close();
-        moveExistingAside();
-        outcome = file.create (fullPath) ? writeAll() : Outcome::WriteFailed;
+        moveExistingAside (fullPath);
+        written = file.create (fullPath) && writeAll();
     }
     file.close();
-    return outcome == Outcome::Written;
+    return written;
+}
+
+bool writeStreamedFile (size_t size, const std::wstring& fullPath, const std::function<bool (const uint8_t*&, size_t&)>& next)
+{
+    EntryFile file;
+    if (! createEntryFile (file, fullPath))
+        return false;
+    const auto writeAt = [&] (size_t offset, const uint8_t* data, size_t count) {
+        for (int attempt = 0; attempt <= kEntryRetries; ++attempt)
+            if (file.writeAt (offset, data, count))
+                return true;
+        return false;
+    };
+
+    // The first write holds the file's first bytes, by which a program is recognised, whatever
+    // the stretches' sizes.
+    uint8_t head[4] = {};
+    const size_t headSize = std::min<size_t> (size, sizeof head);
+    size_t written = 0;
+    bool sound = headSize > 0 || writeAt (0, head, 0);
+    while (sound && written < size)
+    {
+        const uint8_t* data = nullptr;
+        size_t count = 0;
+        if (! next (data, count) || count == 0 || count > size - written)
+        {
+            sound = false;
+            break;
+        }
+        if (written == 0 && count >= headSize)
+        {
+            sound = writeAt (0, data, count);
+            written = count;
+            continue;
+        }
+        if (written < headSize)
+        {
+            const size_t taken = std::min (count, headSize - written);
+            std::memcpy (head + written, data, taken);
+            written += taken;
+            data += taken;
+            count -= taken;
+            if (written < headSize)
+                continue;
+            sound = writeAt (0, head, headSize);
+        }
+        if (sound && count > 0)
+            sound = writeAt (written, data, count);
+        written += count;
+    }
+    file.close();
+    return sound;
 }

@@ -3,7 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 // Receives the entries of an archive as the archive walk decodes them. The walk owns the bytes it
 // hands over; they stay valid only during the call.
@@ -14,11 +16,24 @@ public:
     // One entry: its path inside the archive, whether it is a directory, and its bytes.
     virtual bool outputEntry (const std::wstring& path, bool isDirectory, const uint8_t* data, const size_t* size) = 0;
     virtual bool endOutput() = 0;
-    // The same for a file entry whose bytes are still arriving: ready (n) waits until the first n
-    // bytes are there, false if they never will be. By default all of them are awaited first.
-    virtual bool outputArrivingEntry (const std::wstring& path, const uint8_t* data, size_t size, const std::function<bool (size_t)>& ready)
+    // The bytes of a file entry that arrive in stretches: each call gives the next one (the one it
+    // gave before is no longer valid), false if the rest never comes.
+    using NextStretch = std::function<bool (const uint8_t*& data, size_t& count)>;
+    // A file entry of size bytes that arrive in stretches, in order. By default they are gathered
+    // whole first.
+    virtual bool outputStreamedEntry (const std::wstring& path, size_t size, const NextStretch& next)
     {
-        return ready (size) && outputEntry (path, false, data, &size);
+        std::vector<uint8_t> bytes (size);
+        for (size_t gathered = 0; gathered < size;)
+        {
+            const uint8_t* data = nullptr;
+            size_t count = 0;
+            if (! next (data, count) || count > size - gathered)
+                return false;
+            std::copy (data, data + count, bytes.data() + gathered);
+            gathered += count;
+        }
+        return outputEntry (path, false, bytes.data(), &size);
     }
     // The entry with this zero-based index of total entries has been handled.
     virtual void onProgress (uint32_t index, uint32_t total) = 0;

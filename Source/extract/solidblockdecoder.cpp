@@ -8,6 +8,7 @@
 #include "systeminfo.h"
 
 #include <algorithm>
+#include <cstring>
 #include <system_error>
 
 namespace
@@ -17,6 +18,10 @@ constexpr UInt64 kMethodX86 = 0x3030103;
 
 // Decoded bytes are handed over in steps of this size; an abandoned block stops within one.
 constexpr size_t kStep = 1 << 20;
+// A piece decoded through its window as a ring may run this far ahead of the dictionary's reach.
+constexpr size_t kRingSlack = 4 << 20;
+// The x86 filter's copy of the bytes it runs over.
+constexpr size_t kStagingSize = 1 << 20;
 
 const ISzAlloc decoderAllocator = { SzAlloc, SzFree };
 
@@ -66,9 +71,9 @@ bool SolidBlockDecoder::supports (const CSzArEx& db, UInt32 folderIndex, size_t 
     return start <= end && end <= archiveSize && unpacked == static_cast<size_t> (unpacked);
 }
 
-SolidBlockDecoder::SolidBlockDecoder (const CSzArEx& db, UInt32 folderIndex, const uint8_t* archive, uint8_t* buffer, unsigned threads,
-                                      bool releaseRead)
-    : releaseRead_ (releaseRead), buffer_ (buffer)
+SolidBlockDecoder::SolidBlockDecoder (const CSzArEx& db, UInt32 folderIndex, const uint8_t* archive, unsigned threads, bool releaseRead,
+                                      size_t windowBudget)
+    : releaseRead_ (releaseRead)
 {
     const CSzAr& ar = db.db;
     CSzFolder folder;
@@ -86,13 +91,40 @@ SolidBlockDecoder::SolidBlockDecoder (const CSzArEx& db, UInt32 folderIndex, con
     if (hasChecksum_)
         checksum_ = ar.FolderCRCs.Vals[folderIndex];
     filterState_ = Z7_BRANCH_CONV_ST_X86_STATE_INIT_VAL;
+    crc_ = CRC_INIT_VAL;
 
     pieces_ = findLzma2Pieces (packed_, packedSize_, size_);
     if (pieces_.empty())
         pieces_.push_back ({ 0, packedSize_, 0, size_ }); // decoded as one stream, which checks it
     progress_.resize (pieces_.size());
 
-    const size_t wanted = std::min<size_t> (threads != 0 ? threads : processorCount(), pieces_.size());
+    // A window holds a whole piece, or a dictionary and some more of one larger than that.
+    size_t largest = 0;
+    for (const Lzma2Piece& piece : pieces_)
+        largest = std::max (largest, piece.end - piece.begin);
+    windowSize_ = std::min (largest, dictionary_ > SIZE_MAX - kRingSlack ? SIZE_MAX : dictionary_ + kRingSlack);
+    const size_t fitting = windowSize_ == 0 ? pieces_.size() : std::max<size_t> (1, windowBudget / windowSize_);
+    windows_.resize (std::min (fitting, pieces_.size()));
+    for (size_t i = 0; i < windows_.size(); ++i)
+    {
+        if (! windows_[i].reserve (windowSize_))
+        {
+            windows_.resize (i); // as many as the memory holds
+            break;
+        }
+    }
+    if (x86Filter_ && ! staging_.reserve (kStagingSize))
+        windows_.clear();
+    if (windows_.empty())
+    {
+        stopTaking_ = true; // no memory: the block fails as a damaged one would
+        return;
+    }
+    // Taken from the back: the first pieces get the first windows.
+    for (size_t i = windows_.size(); i > 0; --i)
+        freeWindows_.push_back (static_cast<int> (i - 1));
+
+    const size_t wanted = std::min<size_t> ({ threads != 0 ? threads : processorCount(), windows_.size(), pieces_.size() });
     for (size_t i = 0; i < wanted; ++i)
     {
         try
@@ -104,27 +136,52 @@ SolidBlockDecoder::SolidBlockDecoder (const CSzArEx& db, UInt32 folderIndex, con
             break; // as many as the system gives
         }
     }
+    threadsStarted_ = threads_.size();
     if (threads_.empty())
-        work(); // no thread at all: the same work, before the first entry is written
+    {
+        const std::lock_guard<std::mutex> lock (mutex_);
+        stopTaking_ = true; // no thread at all: nothing decodes the block
+    }
 }
 
 SolidBlockDecoder::~SolidBlockDecoder()
 {
+    stopThreads();
+}
+
+// The decoders stop at their next step, and any one waiting for room or a window is let go.
+void SolidBlockDecoder::stopThreads()
+{
     abandoned_ = true;
+    {
+        const std::lock_guard<std::mutex> lock (mutex_);
+    }
+    freed_.notify_all();
     for (std::thread& thread : threads_)
         if (thread.joinable())
             thread.join();
+    threads_.clear();
 }
 
-// Takes the pieces in order, so that the front of the block is always being decoded.
+// Takes the pieces in order, each once a window is free, so that the front of the block is always
+// being decoded.
 void SolidBlockDecoder::work()
 {
-    while (! stopTaking_ && ! abandoned_)
+    for (;;)
     {
-        const size_t index = nextPiece_++;
-        if (index >= pieces_.size())
-            return;
-        const SRes result = decodePiece (index);
+        size_t index = 0;
+        int window = -1;
+        {
+            std::unique_lock<std::mutex> lock (mutex_);
+            freed_.wait (lock, [&] { return abandoned_ || stopTaking_ || nextPiece_ >= pieces_.size() || ! freeWindows_.empty(); });
+            if (abandoned_ || stopTaking_ || nextPiece_ >= pieces_.size())
+                return;
+            index = nextPiece_++;
+            window = freeWindows_.back();
+            freeWindows_.pop_back();
+            progress_[index].window = window;
+        }
+        const SRes result = decodePiece (index, windows_[static_cast<size_t> (window)].data());
         {
             const std::lock_guard<std::mutex> lock (mutex_);
             Progress& progress = progress_[index];
@@ -134,32 +191,46 @@ void SolidBlockDecoder::work()
                 progress.decoded = pieces_[index].end - pieces_[index].begin;
             else
                 stopTaking_ = true;
-            ++changes_;
         }
-        advanced_.notify_one();
+        advanced_.notify_all();
+        freed_.notify_all();
     }
 }
 
+// Waits until the piece's window has room past decoded (the caller has taken what lies there);
+// false if the block is given up meanwhile.
+bool SolidBlockDecoder::waitForRoom (size_t index, size_t decoded, size_t capacity)
+{
+    std::unique_lock<std::mutex> lock (mutex_);
+    freed_.wait (lock, [&] { return abandoned_ || progress_[index].released + capacity > decoded; });
+    return ! abandoned_;
+}
+
 // The SDK's whole-block LZMA2 decoding, in steps, over one piece: the same end conditions and
-// errors. A piece before the last ends where the next begins, between two chunks.
-SRes SolidBlockDecoder::decodePiece (size_t index)
+// errors. A piece before the last ends where the next begins, between two chunks. A piece larger
+// than its window goes round it, never over bytes the caller has not taken: the decoder's history
+// is the last dictionary's length before its position, which the window's size leaves in place.
+SRes SolidBlockDecoder::decodePiece (size_t index, uint8_t* window)
 {
     const Lzma2Piece& piece = pieces_[index];
     const bool last = index + 1 == pieces_.size();
     const uint8_t* const in = packed_ + piece.packedBegin;
     const size_t inSize = piece.packedEnd - piece.packedBegin;
     const size_t size = piece.end - piece.begin;
+    const size_t capacity = std::min (size, windowSize_);
+    const bool ring = capacity < size;
 
     CLzma2Dec state;
     Lzma2Dec_CONSTRUCT (&state)
     SRes result = Lzma2Dec_AllocateProbs (&state, property_, &decoderAllocator);
     if (result != SZ_OK)
         return result;
-    state.decoder.dic = buffer_ + piece.begin;
-    state.decoder.dicBufSize = size;
+    state.decoder.dic = window;
+    state.decoder.dicBufSize = capacity;
     Lzma2Dec_Init (&state);
 
     size_t consumed = 0;
+    size_t decoded = 0;
     for (;;)
     {
         if (abandoned_)
@@ -167,27 +238,45 @@ SRes SolidBlockDecoder::decodePiece (size_t index)
             result = SZ_ERROR_PROGRESS;
             break;
         }
+        size_t room = size - decoded;
+        if (ring && decoded < size)
+        {
+            if (! waitForRoom (index, decoded, capacity))
+            {
+                result = SZ_ERROR_PROGRESS;
+                break;
+            }
+            if (state.decoder.dicPos == capacity)
+                state.decoder.dicPos = 0;
+            size_t released = 0;
+            {
+                const std::lock_guard<std::mutex> lock (mutex_);
+                released = progress_[index].released;
+            }
+            room = std::min ({ room, released + capacity - decoded, capacity - state.decoder.dicPos });
+        }
         const SizeT before = state.decoder.dicPos;
-        const SizeT limit = std::min (size, before + kStep);
+        const SizeT limit = before + std::min (room, kStep);
         SizeT inProcessed = inSize - consumed;
         ELzmaStatus status;
-        result = Lzma2Dec_DecodeToDic (&state, limit, in + consumed, &inProcessed, last && limit == size ? LZMA_FINISH_END : LZMA_FINISH_ANY,
-                                       &status);
+        const bool ending = last && decoded + (limit - before) == size;
+        result = Lzma2Dec_DecodeToDic (&state, limit, in + consumed, &inProcessed, ending ? LZMA_FINISH_END : LZMA_FINISH_ANY, &status);
         consumed += inProcessed;
+        decoded += state.decoder.dicPos - before;
         if (result != SZ_OK)
             break;
         if (status == LZMA_STATUS_FINISHED_WITH_MARK)
         {
-            if (! last || state.decoder.dicPos != size || consumed != inSize)
+            if (! last || decoded != size || consumed != inSize)
                 result = SZ_ERROR_DATA;
             break;
         }
-        if (! last && state.decoder.dicPos == size && consumed == inSize)
+        if (! last && decoded == size && consumed == inSize)
         {
             // Between two chunks exactly when an end marker here ends the stream.
             const Byte endMarker = 0;
             SizeT markerSize = 1;
-            result = Lzma2Dec_DecodeToDic (&state, size, &endMarker, &markerSize, LZMA_FINISH_END, &status);
+            result = Lzma2Dec_DecodeToDic (&state, state.decoder.dicPos, &endMarker, &markerSize, LZMA_FINISH_END, &status);
             if (result == SZ_OK && status != LZMA_STATUS_FINISHED_WITH_MARK)
                 result = SZ_ERROR_DATA;
             break;
@@ -197,7 +286,7 @@ SRes SolidBlockDecoder::decodePiece (size_t index)
             result = SZ_ERROR_DATA;
             break;
         }
-        publish (index, state.decoder.dicPos);
+        publish (index, decoded);
     }
     Lzma2Dec_FreeProbs (&state, &decoderAllocator);
     // Each piece is read once: its packed pages need not stay in memory (a payload of gigabytes
@@ -212,67 +301,110 @@ void SolidBlockDecoder::publish (size_t index, size_t decoded)
     {
         const std::lock_guard<std::mutex> lock (mutex_);
         progress_[index].decoded = decoded;
-        ++changes_;
     }
-    advanced_.notify_one();
+    advanced_.notify_all();
 }
 
-// Called with the mutex held.
-SolidBlockDecoder::Front SolidBlockDecoder::front()
+// Gives the room of the stretch handed out last back to its piece's decoder.
+void SolidBlockDecoder::releaseTaken()
 {
-    while (frontPiece_ < pieces_.size() && progress_[frontPiece_].done && progress_[frontPiece_].result == SZ_OK)
-        ++frontPiece_;
-    Front front;
-    if (frontPiece_ == pieces_.size())
-    {
-        front.settled = size_;
-        front.complete = true;
-        return front;
-    }
-    const Progress& progress = progress_[frontPiece_];
-    front.failed = progress.done;
-    // The filter changes bytes in place, and the decoder still copies from the last dictionary
-    // size of what it wrote since the piece began: only what lies behind that may be filtered.
-    size_t reach = progress.decoded;
-    if (x86Filter_)
-        reach = reach > dictionary_ ? reach - dictionary_ : 0;
-    front.settled = pieces_[frontPiece_].begin + reach;
-    return front;
-}
-
-void SolidBlockDecoder::filterReady (const Front& front)
-{
-    if (front.settled <= final_)
+    if (unreleased_ == 0)
         return;
-    if (! x86Filter_)
     {
-        final_ = front.settled;
-        return;
+        const std::lock_guard<std::mutex> lock (mutex_);
+        progress_[front_].released += unreleased_;
     }
-    // The filter looks up to four bytes ahead; what it leaves is taken again with the next bytes.
-    // At the very end those last bytes stay as they are, as in a single pass over the block.
-    const Byte* const end = z7_BranchConvSt_X86_Dec (buffer_ + final_, front.settled - final_, static_cast<UInt32> (final_), &filterState_);
-    final_ = front.complete ? front.settled : static_cast<size_t> (end - buffer_);
+    unreleased_ = 0;
+    freed_.notify_all();
 }
 
-bool SolidBlockDecoder::waitFor (size_t end)
+// The next stretch of decoded bytes straight from the front piece's window (at most most, never
+// across the window's end): they stay there until the next call.
+bool SolidBlockDecoder::take (size_t most, const uint8_t*& data, size_t& count)
 {
-    if (end <= final_)
-        return true;
+    releaseTaken();
     std::unique_lock<std::mutex> lock (mutex_);
     for (;;)
     {
-        const Front now = front();
-        const size_t seen = changes_;
-        lock.unlock();
-        filterReady (now);
-        if (end <= final_)
+        if (front_ >= pieces_.size())
+            return false;
+        Progress& progress = progress_[front_];
+        const size_t pieceSize = pieces_[front_].end - pieces_[front_].begin;
+        if (frontTaken_ == pieceSize)
+        {
+            // The piece is all handed out: its window goes to the next piece waiting for one.
+            if (progress.window >= 0)
+                freeWindows_.push_back (progress.window);
+            progress.window = -1;
+            ++front_;
+            frontTaken_ = 0;
+            lock.unlock();
+            freed_.notify_all();
+            lock.lock();
+            continue;
+        }
+        if (progress.decoded > frontTaken_ && progress.window >= 0)
+        {
+            const size_t capacity = std::min (pieceSize, windowSize_);
+            const size_t at = frontTaken_ % capacity;
+            count = std::min ({ most, progress.decoded - frontTaken_, capacity - at });
+            data = windows_[static_cast<size_t> (progress.window)].data() + at;
+            frontTaken_ += count;
+            unreleased_ = count;
             return true;
-        if (now.failed || now.complete)
-            return false; // failed, or asked for more than the block holds
-        lock.lock();
-        advanced_.wait (lock, [&] { return changes_ != seen; });
+        }
+        if ((progress.done && progress.result != SZ_OK) || (progress.window < 0 && stopTaking_))
+            return false; // the piece failed, or will never be decoded
+        advanced_.wait (lock);
     }
+}
+
+// The same with the x86 filter, which changes the bytes: they are copied out of the windows and
+// filtered here. The filter looks up to four bytes ahead; what it leaves waits for the next bytes,
+// and at the very end stays as it is, as in a single pass over the block.
+bool SolidBlockDecoder::takeFiltered (size_t most, const uint8_t*& data, size_t& count)
+{
+    uint8_t* const staging = staging_.data();
+    while (stagedBegin_ == stagedEnd_)
+    {
+        const size_t tail = stagedFill_ - stagedEnd_;
+        std::memmove (staging, staging + stagedEnd_, tail);
+        const size_t start = position_; // the block offset of staging[0]
+        stagedBegin_ = stagedEnd_ = 0;
+        stagedFill_ = tail;
+        const uint8_t* raw = nullptr;
+        size_t rawCount = 0;
+        const bool more = take (kStagingSize - stagedFill_, raw, rawCount);
+        if (more)
+        {
+            std::memcpy (staging + stagedFill_, raw, rawCount);
+            stagedFill_ += rawCount;
+            releaseTaken();
+        }
+        else if (front_ < pieces_.size() || tail == 0)
+        {
+            return false; // failed, or nothing left
+        }
+        const bool all = start + stagedFill_ == size_;
+        const Byte* const end = z7_BranchConvSt_X86_Dec (staging, stagedFill_, static_cast<UInt32> (start), &filterState_);
+        stagedEnd_ = all ? stagedFill_ : static_cast<size_t> (end - staging);
+    }
+    count = std::min (most, stagedEnd_ - stagedBegin_);
+    data = staging + stagedBegin_;
+    stagedBegin_ += count;
+    return true;
+}
+
+bool SolidBlockDecoder::next (size_t most, const uint8_t*& data, size_t& count)
+{
+    if (position_ >= size_ || most == 0)
+        return false;
+    if (! (x86Filter_ ? takeFiltered (most, data, count) : take (most, data, count)))
+        return false;
+    if (hasChecksum_)
+        crc_ = CrcUpdate (crc_, data, count);
+    position_ += count;
+    return true;
 }
 
 bool SolidBlockDecoder::finish()
@@ -280,16 +412,22 @@ bool SolidBlockDecoder::finish()
     if (finished_)
         return verified_;
     finished_ = true;
-    for (std::thread& thread : threads_)
-        if (thread.joinable())
-            thread.join();
-    bool complete = false;
+    const uint8_t* data = nullptr;
+    size_t count = 0;
+    while (position_ < size_ && next (kStep, data, count))
     {
-        const std::lock_guard<std::mutex> lock (mutex_);
-        complete = front().complete;
     }
-    if (! complete || ! waitFor (size_))
-        return false;
-    verified_ = ! hasChecksum_ || CrcCalc (buffer_, size_) == checksum_;
+    releaseTaken();
+    bool complete = position_ == size_ && threadsStarted_ > 0;
+    if (complete)
+    {
+        // Every byte is there; the pieces' decoders still check how their streams end.
+        std::unique_lock<std::mutex> lock (mutex_);
+        const auto allDone = [&] { return std::all_of (progress_.begin(), progress_.end(), [] (const Progress& p) { return p.done; }); };
+        advanced_.wait (lock, allDone);
+        complete = std::all_of (progress_.begin(), progress_.end(), [] (const Progress& p) { return p.result == SZ_OK; });
+    }
+    stopThreads(); // nothing more is taken
+    verified_ = complete && (! hasChecksum_ || CRC_GET_DIGEST (crc_) == checksum_);
     return verified_;
 }

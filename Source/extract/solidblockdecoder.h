@@ -1,6 +1,7 @@
 #pragma once
 
 #include "7z.h"
+#include "blockbuffer.h"
 #include "lzma2pieces.h"
 
 #include <atomic>
@@ -11,65 +12,75 @@
 #include <thread>
 #include <vector>
 
-// Decodes one solid block of an archive held in memory while its entries are being written: the
-// LZMA2 stream is decoded on threads of its own, whole, into one buffer, and the caller takes the
-// bytes from the front as they become ready, running the x86 branch filter over them on its side.
-// A stream cut into independent pieces (each resets the dictionary) has its pieces decoded on as
-// many threads as the process has processors, each into its own place in the buffer; a stream
-// encoded whole is decoded on one. The bytes and the checks are exactly those of the SDK's
-// whole-block decoder; only blocks made of LZMA2, optionally followed by the x86 filter, are taken
-// (see supports), which is what the payload builder makes.
+// Decodes one solid block of an archive held in memory while its entries are being written, through
+// a few reused windows instead of the whole block: the caller takes the block's bytes in order, in
+// stretches, as they become final. A stream cut into independent pieces (each resets the
+// dictionary) has its next pieces decoded ahead on threads of their own, each into a window of its
+// piece's size, as many at once as the window budget holds; a piece larger than its window (a
+// stream encoded whole) is decoded through the window as a ring, one dictionary's length ahead of
+// what the caller has taken. The memory is the budget (or one window, if a window alone is larger),
+// whatever the block's size. The x86 branch filter runs on the caller's side over a small copy, so
+// the windows stay the decoders' own.
+//
+// The bytes and the checks are exactly those of the SDK's whole-block decoder; only blocks made of
+// LZMA2, optionally followed by the x86 filter, are taken (see supports), which is what the payload
+// builder makes.
 class SolidBlockDecoder
 {
 public:
+    // The windows' memory a block may take when it has many pieces.
+    static constexpr size_t kWindowBudget = size_t (80) << 20;
+
     // True if the block is LZMA2 alone or LZMA2 with the x86 filter, and its packed stream lies
     // inside the archive bytes.
     static bool supports (const CSzArEx& db, UInt32 folderIndex, size_t archiveSize);
 
-    // Starts decoding on up to threads threads (0: one per processor); buffer must hold the
-    // block's unpacked size. With releaseRead, the archive bytes are a read-only file mapping, and
-    // each piece's packed pages are given back to the system once it is decoded.
-    SolidBlockDecoder (const CSzArEx& db, UInt32 folderIndex, const uint8_t* archive, uint8_t* buffer, unsigned threads = 0,
-                       bool releaseRead = false);
+    // Starts decoding on up to threads threads (0: one per processor) within the window budget.
+    // With releaseRead, the archive bytes are a read-only file mapping, and each piece's packed
+    // pages are given back to the system once it is decoded.
+    SolidBlockDecoder (const CSzArEx& db, UInt32 folderIndex, const uint8_t* archive, unsigned threads = 0, bool releaseRead = false,
+                       size_t windowBudget = kWindowBudget);
     // Stops the decoding threads at their next step if the block is left unfinished.
     ~SolidBlockDecoder();
 
     SolidBlockDecoder (const SolidBlockDecoder&) = delete;
     SolidBlockDecoder& operator= (const SolidBlockDecoder&) = delete;
 
-    // Waits until the first end bytes are final (decoded and filtered). False if the block fails
-    // before that.
-    bool waitFor (size_t end);
+    // The next stretch of the block's final bytes, at most most (more than 0) of them: waits until
+    // at least one is there. The stretch stays valid until the next call. False if the block
+    // failed before them, or has no more bytes.
+    bool next (size_t most, const uint8_t*& data, size_t& count);
 
-    // Waits for the whole block; true if it decoded completely and passed its own checksum.
+    // Takes the rest of the block; true if it decoded completely and passed its own checksum.
     bool finish();
 
     size_t size() const { return size_; }
+    // How many of the block's bytes the caller has taken.
+    size_t position() const { return position_; }
     // How many independent pieces the stream has (1 for a stream encoded whole).
     size_t pieceCount() const { return pieces_.size(); }
-    // How many threads decode them.
-    size_t threadCount() const { return threads_.empty() ? 1 : threads_.size(); }
+    // How many threads decode them, and into how many windows.
+    size_t threadCount() const { return threadsStarted_; }
+    size_t windowCount() const { return windows_.size(); }
 
 private:
     struct Progress
     {
-        size_t decoded = 0; // bytes of the piece in place, from its start
+        size_t decoded = 0;  // bytes of the piece decoded, from its start
+        size_t released = 0; // ... and taken by the caller, whose room the decoder may use again
+        int window = -1;     // the window it decodes into, once taken
         bool done = false;
         SRes result = SZ_OK;
     };
-    // What the caller may take: the bytes in place from the start, up to the first piece not done.
-    struct Front
-    {
-        size_t settled = 0;    // may be filtered: out of reach of the decoder's copies
-        bool complete = false; // every piece decoded and ended as it should
-        bool failed = false;   // the piece at the front failed
-    };
 
     void work();
-    SRes decodePiece (size_t index);
+    void stopThreads();
+    SRes decodePiece (size_t index, uint8_t* window);
+    bool waitForRoom (size_t index, size_t decoded, size_t capacity);
     void publish (size_t index, size_t decoded);
-    Front front();
-    void filterReady (const Front& front);
+    bool take (size_t most, const uint8_t*& data, size_t& count);
+    bool takeFiltered (size_t most, const uint8_t*& data, size_t& count);
+    void releaseTaken();
 
     const uint8_t* packed_ = nullptr;
     size_t packedSize_ = 0;
@@ -80,25 +91,36 @@ private:
     uint32_t checksum_ = 0;
     bool releaseRead_ = false;
 
-    uint8_t* const buffer_;
     size_t size_ = 0;
     std::vector<Lzma2Piece> pieces_;
+    size_t windowSize_ = 0;
+    std::vector<BlockBuffer> windows_;
 
     // Shared with the decoding threads.
     std::mutex mutex_;
-    std::condition_variable advanced_;
+    std::condition_variable advanced_; // a piece decoded more, or ended
+    std::condition_variable freed_;    // the caller took bytes: room, or a window, for the decoders
     std::vector<Progress> progress_;
-    size_t changes_ = 0;
-    size_t frontPiece_ = 0;
-    std::atomic<size_t> nextPiece_ { 0 };
-    std::atomic<bool> stopTaking_ { false }; // a piece failed: the block fails, the rest is no use
-    std::atomic<bool> abandoned_ { false };  // the caller has gone
+    std::vector<int> freeWindows_;
+    size_t nextPiece_ = 0;
+    bool stopTaking_ = false; // a piece failed: the block fails, the rest is no use
+    std::atomic<bool> abandoned_ { false };
 
-    // The caller's side: how far the filter has run, and its state.
-    size_t final_ = 0;
+    // The caller's side.
+    size_t position_ = 0;   // bytes of the block handed out
+    size_t front_ = 0;      // the piece the next bytes come from
+    size_t frontTaken_ = 0; // ... how many of its bytes were handed out or copied
+    size_t unreleased_ = 0; // the last stretch's bytes of the front's window, released at the next call
+    UInt32 crc_ = 0;
+    // The x86 filter's side: the bytes copied out of the windows, filtered, handed out from here.
+    BlockBuffer staging_;
+    size_t stagedBegin_ = 0; // handed out up to here
+    size_t stagedEnd_ = 0;   // filtered up to here
+    size_t stagedFill_ = 0;  // copied up to here (the filter's last few bytes wait for more)
     UInt32 filterState_ = 0;
     bool finished_ = false;
     bool verified_ = false;
 
     std::vector<std::thread> threads_;
+    size_t threadsStarted_ = 0;
 };

@@ -41,13 +41,13 @@ class RecordingOutputer : public CDiskOutputer
 public:
     explicit RecordingOutputer (const std::wstring& directory) : CDiskOutputer (directory, nullptr) {}
     void onProgress (uint32_t index, uint32_t total) override { reports.emplace_back (index, total); }
-    // Notes how many bytes of each arriving entry were there before it was written.
-    bool outputArrivingEntry (const std::wstring& path, const uint8_t* data, size_t size, const std::function<bool (size_t)>& ready) override
+    // Notes how many bytes of each streamed entry arrived before it was written.
+    bool outputStreamedEntry (const std::wstring& path, size_t size, const NextStretch& next) override
     {
-        return CDiskOutputer::outputArrivingEntry (path, data, size, [&] (size_t n) {
-            const bool there = ready (n);
+        return CDiskOutputer::outputStreamedEntry (path, size, [&] (const uint8_t*& data, size_t& count) {
+            const bool there = next (data, count);
             if (there)
-                arrived[path] = std::max (arrived[path], n);
+                arrived[path] += count;
             return there;
         });
     }
@@ -225,11 +225,11 @@ TEST (Extraction, DamageLateInABlockFailsWithoutReportingItsEntries)
         }
 }
 
-TEST (Extraction, ABlockDecodedAheadCountsOnlyOnceReachedAndItsDamageFailsItAlone)
+TEST (Extraction, ADamagedLaterBlockFailsTheExtractionOnceReached)
 {
-    // tree.7z's first block is small, so its second (the program) is decoded beside it. Damaged,
-    // the second fails the extraction when the walk reaches it: the first block's entries are
-    // written and reported, the program is never reported, and held back it is never written.
+    // tree.7z's second block (the program) damaged fails the extraction when the walk reaches it:
+    // the first block's entries are written and reported, the program is never reported, and held
+    // back it is never written.
     for (const bool outside : { false, true })
     {
         TempDir target;

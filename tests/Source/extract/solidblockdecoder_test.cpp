@@ -2,7 +2,6 @@
 
 #include "7zCrc.h"
 #include "archiveallocator.h"
-#include "blockbuffer.h"
 #include "memoryseekinstream.h"
 #include "testsupport.h"
 #include "twstring.h"
@@ -67,12 +66,33 @@ private:
 };
 } // namespace
 
-TEST (SolidBlockDecoder, PiecesDecodedOnAnyNumberOfThreadsGiveTheSdksBytes)
+namespace
 {
+// The block taken whole in stretches of uneven sizes (a few bytes among them, as at an entry's
+// edges); empty if it fails on the way.
+std::string takeWhole (SolidBlockDecoder& decoder)
+{
+    static const size_t most[] = { 333333, 1, 3, 1 << 20, 5, 70000 };
+    std::string taken;
+    for (size_t i = 0; decoder.position() < decoder.size(); ++i)
+    {
+        const uint8_t* data = nullptr;
+        size_t count = 0;
+        if (! decoder.next (most[i % 6], data, count) || count == 0 || count > most[i % 6])
+            return {};
+        taken.append (reinterpret_cast<const char*> (data), count);
+    }
+    return taken;
+}
+} // namespace
+
+TEST (SolidBlockDecoder, PiecesDecodedOnAnyNumberOfThreadsAndWindowsGiveTheSdksBytes)
+{
+    constexpr size_t kMiB = 1 << 20;
     const struct { const wchar_t* archive; size_t pieces; } cases[] = {
-        { L"pieces.7z", 4 },      // no filter, 1 MiB pieces
+        { L"pieces.7z", 4 },       // no filter, 1 MiB pieces
         { L"code-pieces.7z", 10 }, // x86 filter over the pieces
-        { L"code.7z", 1 },        // one stream: decoded on one thread whatever is asked
+        { L"code.7z", 1 },         // one stream of 9 MiB with a 64 KiB dictionary: through a ring
     };
     for (const auto& c : cases)
     {
@@ -82,27 +102,29 @@ TEST (SolidBlockDecoder, PiecesDecodedOnAnyNumberOfThreadsGiveTheSdksBytes)
         const std::string expected = archive.wholeFirstBlock();
         ASSERT_FALSE (expected.empty()) << toUtf8 (c.archive);
 
-        for (const unsigned threads : { 1u, 2u, 3u, 16u })
-        {
-            BlockBuffer buffer;
-            ASSERT_TRUE (buffer.reserve (expected.size()));
-            std::memset (buffer.data(), 0xEE, expected.size());
-            SolidBlockDecoder decoder (archive.db(), 0, archive.bytes(), buffer.data(), threads);
-            EXPECT_EQ (decoder.pieceCount(), c.pieces) << toUtf8 (c.archive);
-            EXPECT_EQ (decoder.threadCount(), std::min<size_t> (threads, c.pieces)) << toUtf8 (c.archive);
-            ASSERT_EQ (decoder.size(), expected.size());
-            // Taken from the front in uneven steps, as the entries' writer does.
-            for (size_t end = 0; end < expected.size(); end += 333333)
-                ASSERT_TRUE (decoder.waitFor (end)) << toUtf8 (c.archive) << " " << threads << " " << end;
-            ASSERT_TRUE (decoder.finish()) << toUtf8 (c.archive) << " " << threads;
-            EXPECT_FALSE (decoder.waitFor (expected.size() + 1));
-            EXPECT_TRUE (std::memcmp (buffer.data(), expected.data(), expected.size()) == 0) << toUtf8 (c.archive) << " " << threads;
-        }
+        for (const size_t budget : { SolidBlockDecoder::kWindowBudget, 2 * kMiB })
+            for (const unsigned threads : { 1u, 2u, 3u, 16u })
+            {
+                SolidBlockDecoder decoder (archive.db(), 0, archive.bytes(), threads, false, budget);
+                const std::string at = toUtf8 (c.archive) + " " + std::to_string (threads) + " " + std::to_string (budget);
+                EXPECT_EQ (decoder.pieceCount(), c.pieces) << at;
+                // A 1 MiB piece per window; the one stream's window a dictionary and some more.
+                const size_t windows = c.pieces == 1 ? 1 : std::min (c.pieces, budget / kMiB);
+                EXPECT_EQ (decoder.windowCount(), windows) << at;
+                EXPECT_EQ (decoder.threadCount(), std::min<size_t> (threads, windows)) << at;
+                ASSERT_EQ (decoder.size(), expected.size());
+                EXPECT_TRUE (takeWhole (decoder) == expected) << at;
+                const uint8_t* data = nullptr;
+                size_t count = 0;
+                EXPECT_FALSE (decoder.next (1, data, count)) << at;
+                EXPECT_TRUE (decoder.finish()) << at;
+            }
 
-        // A block left unfinished stops its threads when the decoder goes.
-        BlockBuffer buffer;
-        ASSERT_TRUE (buffer.reserve (expected.size()));
-        SolidBlockDecoder abandoned (archive.db(), 0, archive.bytes(), buffer.data(), 4);
+        // A block left unfinished stops its threads when the decoder goes, also with a window full.
+        SolidBlockDecoder abandoned (archive.db(), 0, archive.bytes(), 4, false, 2 * kMiB);
+        const uint8_t* data = nullptr;
+        size_t count = 0;
+        EXPECT_TRUE (abandoned.next (10, data, count));
     }
 }
 
@@ -111,14 +133,19 @@ TEST (SolidBlockDecoder, DamageInALatePieceFailsOnlyTheBytesFromIt)
     // The last of pieces.7z's four pieces begins at 3 MiB; the bytes before it are sound.
     OpenedArchive archive (L"pieces-late-damage.7z");
     ASSERT_TRUE (archive.opened());
+    OpenedArchive sound (L"pieces.7z");
+    ASSERT_TRUE (sound.opened());
+    const std::string expected = sound.wholeFirstBlock();
     for (const unsigned threads : { 1u, 2u, 4u })
     {
-        BlockBuffer buffer;
-        const size_t size = static_cast<size_t> (SzAr_GetFolderUnpackSize (&archive.db().db, 0));
-        ASSERT_TRUE (buffer.reserve (size));
-        SolidBlockDecoder decoder (archive.db(), 0, archive.bytes(), buffer.data(), threads);
+        SolidBlockDecoder decoder (archive.db(), 0, archive.bytes(), threads);
         ASSERT_EQ (decoder.pieceCount(), 4u);
-        EXPECT_TRUE (decoder.waitFor (3u << 20)) << threads;
+        std::string taken;
+        const uint8_t* data = nullptr;
+        size_t count = 0;
+        while (taken.size() < (3u << 20) && decoder.next ((3u << 20) - taken.size(), data, count))
+            taken.append (reinterpret_cast<const char*> (data), count);
+        EXPECT_TRUE (taken == expected.substr (0, 3u << 20)) << threads;
         EXPECT_FALSE (decoder.finish()) << threads;
         EXPECT_FALSE (decoder.finish()) << threads; // asked again: the same answer
     }
