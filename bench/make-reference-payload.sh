@@ -11,6 +11,9 @@
 #   --second       the second content set: the same files and sizes, with code and data that
 #                  repeat themselves less (GCC's compilers instead of LLVM's code and ICU's data),
 #                  packing to about 30 % instead of about 20 %
+#   --dlls         the third content set: the libraries filled up with Windows DLLs end to end (all
+#                  of Wine's x86-64 DLLs) instead of LLVM's code, as a product whose large block is
+#                  mostly DLLs
 #   --whole        each solid block packed as one LZMA2 stream (build-payload.sh --whole)
 #   --scale N      multiplies every generated file's size (growth benchmarks)
 #   --blocks SIZE  7-Zip's solid block limit instead of one block per kind (packed by 7-Zip
@@ -21,10 +24,11 @@ work=$(realpath -m "$1")
 platform=$2
 build=$(realpath "$3")
 shift 3
-scale=1 blocks='' second='' whole=''
+scale=1 blocks='' second='' dlls='' whole=''
 while [ $# -gt 0 ]; do
   case $1 in
     --second) second=1 ;;
+    --dlls) dlls=1 ;;
     --whole) whole=1 ;;
     --scale) scale=$2; shift ;;
     --blocks) blocks=$2; shift ;;
@@ -103,6 +107,8 @@ if [ ! -s "$pool/gcc-packed" ]; then
   mv "$pool/gcc-packed.tmp" "$pool/gcc-packed"
 fi
 make_pool gcc2 files_of g++-12 '/cc1plus$'
+all_dlls() { find "$pool/pe" -name '*.dll' | LC_ALL=C sort; }
+make_pool dlls all_dlls
 make_pool images files_of adwaita-icon-theme '\.png$'
 make_pool catalogues files_of coreutils '\.mo$'
 make_pool text files_of libpython3.11-stdlib '\.py$' 4096
@@ -132,7 +138,8 @@ mixed() {
 # The code the libraries are filled up with, and what stands for the ICU data.
 code_pool=llvm data_pool=icu
 [ -n "$second" ] && code_pool=gcc-packed data_pool=gcc2
-name=$platform${second:+-second}-x$scale${blocks:+-$blocks}${whole:+-whole}
+[ -n "$dlls" ] && code_pool=dlls
+name=$platform${second:+-second}${dlls:+-dlls}-x$scale${blocks:+-$blocks}${whole:+-whole}
 stage=$work/stage-$name
 archive=$work/reference-$name.7z
 # Made already, since this script and the programs last changed.

@@ -3,21 +3,22 @@
 median of several runs; each ratio compares two medians measured in the same run, the sides taking
 turns, and its spread is the lowest and highest ratio of the rounds.
 
-Each benchmark runs on two reference payloads of the same shape: the bench's (packs to about 20 %)
-and a second whose content repeats itself less (about 30 %). Each is packed twice: in pieces that
+Each benchmark runs on three reference payloads of the same shape: the bench's (packs to about
+20 %), a second whose content repeats itself less (about 30 %), and a third whose large block is
+mostly Windows DLLs end to end. Each is packed twice: in pieces that
 decode independently (the payload builder's default) and as one stream per block (--whole, as
 7-Zip packs by default).
 
-  0 packed size  in pieces                     vs  one stream per block          (target: 1.03)
+  0 packed size  in pieces                     vs  one stream per block          (target: 1.02)
   1 extraction   installer_bench extract       vs  7zz x of the archive in one stream per block
-                 (pieces)                                                        (target: 0.60)
-                                               vs  7zz x of the same archive     (target: 1.00)
+                 (pieces)                                                        (target: 0.55)
+                                               vs  7zz x of the same archive     (target: 0.95)
                  (one stream per block)        vs  7zz x of the same archive
   2 deployment   installer_bench deploy        vs  cp -r                 (the job's time inside the
                                                                          running process; cp's whole
                                                                          process)
   3 end to end   installer_reference update    vs  7zz x (one stream per block), then cp -r
-                 (process start to exit)                                         (target: 0.65)
+                 (process start to exit)                                         (target: 0.60)
   4 peak memory  of the installer process during 3, against its budget (128 MiB, whatever the
                  payload's size: the payload is read in place, each block through a few windows)
   5 scaling      extraction on 1 and 2 processors (taskset) and on all, against 7zz x of the same
@@ -140,8 +141,8 @@ def reference_payload(platform, *options):
 
 
 def payload_pair(platform, content):
-    """The reference payload of a content set ("bench" or "second"), in pieces and whole."""
-    options = ["--second"] if content == "second" else []
+    """The reference payload of a content set ("bench", "second" or "dlls"), in pieces and whole."""
+    options = {"bench": [], "second": ["--second"], "dlls": ["--dlls"]}[content]
     return reference_payload(platform, *options), reference_payload(platform, *(options + ["--whole"]))
 
 
@@ -171,7 +172,7 @@ def sevenzip(archive, folder):
 def packing_row(pieces, whole):
     ratio = os.path.getsize(pieces) / os.path.getsize(whole)
     return {"name": "0 packed size (pieces / whole)", "ours": os.path.getsize(pieces) / MIB, "theirs": os.path.getsize(whole) / MIB,
-            "ratio": ratio, "low": ratio, "high": ratio, "memory": None, "target": 1.03, "unit": "MiB"}
+            "ratio": ratio, "low": ratio, "high": ratio, "memory": None, "target": 1.02, "unit": "MiB"}
 
 
 def extraction_rows(repeat, pieces, whole, unpacked, ours):
@@ -179,8 +180,8 @@ def extraction_rows(repeat, pieces, whole, unpacked, ours):
     results = measure(repeat, {"pieces": lambda: ours(pieces, unpacked), "whole": lambda: ours(whole, unpacked),
                                "7zz whole": lambda: sevenzip(whole, unpacked), "7zz pieces": lambda: sevenzip(pieces, unpacked)},
                       lambda: fresh(unpacked))
-    return [row("1 extraction vs 7zz x, whole", results, "pieces", "7zz whole", 0.60),
-            row("1 extraction vs 7zz x, pieces", results, "pieces", "7zz pieces", 1.00),
+    return [row("1 extraction vs 7zz x, whole", results, "pieces", "7zz whole", 0.55),
+            row("1 extraction vs 7zz x, pieces", results, "pieces", "7zz pieces", 0.95),
             row("1 extraction, both whole", results, "whole", "7zz whole")]
 
 
@@ -259,7 +260,7 @@ def linux_benchmarks(repeat, skip_build, contents):
             return result
         results = measure(repeat, {"ours": installer, "tools": lambda: tools_end_to_end(
             whole, os.path.join(scratch, "tmp", "unpacked"), os.path.join(scratch, "system", "opt"))}, prepare)
-        rows.append(row("3 end to end", results, "ours", "tools", 0.65))
+        rows.append(row("3 end to end", results, "ours", "tools", 0.60))
         rows += scaling_rows(repeat, pieces, unpacked, bench)
         sections.append((content, pieces, whole, rows))
     startup = first_paint(repeat, bin_dir, os.path.join(work, "scratch"))
@@ -303,7 +304,7 @@ def wine_benchmarks(repeat, skip_build, contents):
                                        lambda u, t: run(wine + [bench, "deploy", windows_path(u), windows_path(t)], reported=True)))
         results = measure(repeat, {"ours": installer, "tools": lambda: tools_end_to_end(
             whole, os.path.join(work, "staged"), os.path.join(work, "installed"))}, prepare)
-        rows.append(row("3 end to end", results, "ours", "tools", 0.65))
+        rows.append(row("3 end to end", results, "ours", "tools", 0.60))
         prepare()
         sections.append((content, pieces, whole, rows))
 
@@ -363,9 +364,9 @@ def main():
     parser.add_argument("--no-windows", action="store_true")
     parser.add_argument("--no-growth", action="store_true")
     parser.add_argument("--no-linux", action="store_true", help="only the Windows build")
-    parser.add_argument("--only-bench-payload", action="store_true", help="not the second payload")
+    parser.add_argument("--only-bench-payload", action="store_true", help="not the second and third payloads")
     arguments = parser.parse_args()
-    contents = ["bench"] if arguments.only_bench_payload else ["bench", "second"]
+    contents = ["bench"] if arguments.only_bench_payload else ["bench", "second", "dlls"]
     os.makedirs(WORK, exist_ok=True)
     # A private display with a window manager: without one, Wine waits two seconds for each
     # window it hides to be withdrawn.

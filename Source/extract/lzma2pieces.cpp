@@ -12,7 +12,8 @@ constexpr uint8_t kLzmaWithProperties = 0xC0;
 constexpr uint8_t kLzmaResetDictionary = 0xE0;
 } // namespace
 
-std::vector<Lzma2Piece> findLzma2Pieces (const uint8_t* packed, size_t packedSize, size_t unpackedSize)
+std::vector<Lzma2Piece> findLzma2Pieces (const uint8_t* packed, size_t packedSize, size_t unpackedSize,
+                                         const std::function<void (size_t read)>& passed)
 {
     std::vector<Lzma2Piece> pieces;
     size_t in = 0;
@@ -72,6 +73,8 @@ std::vector<Lzma2Piece> findLzma2Pieces (const uint8_t* packed, size_t packedSiz
             return {};
         in += header + body;
         out += unpacked;
+        if (passed)
+            passed (in);
     }
     return {}; // no end marker
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // One independently decodable stretch of an LZMA2 stream: it begins with a chunk that resets the
@@ -20,4 +21,6 @@ struct Lzma2Piece
 // them: a stream that does not begin with a reset, a control byte the format has no use for, a
 // chunk that runs past the packed bytes, an end marker that is not the last byte, or sizes that do
 // not add up to unpackedSize give nothing, and the caller decodes the stream as one.
-std::vector<Lzma2Piece> findLzma2Pieces (const uint8_t* packed, size_t packedSize, size_t unpackedSize);
+// passed (given) is told how far the headers have been read, after each chunk.
+std::vector<Lzma2Piece> findLzma2Pieces (const uint8_t* packed, size_t packedSize, size_t unpackedSize,
+                                         const std::function<void (size_t read)>& passed = {});

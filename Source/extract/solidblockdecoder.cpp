@@ -93,7 +93,18 @@ SolidBlockDecoder::SolidBlockDecoder (const CSzArEx& db, UInt32 folderIndex, con
     filterState_ = Z7_BRANCH_CONV_ST_X86_STATE_INIT_VAL;
     crc_ = CRC_INIT_VAL;
 
-    pieces_ = findLzma2Pieces (packed_, packedSize_, size_);
+    // Reading the chunk headers brings in pages all along the stream (the system maps the
+    // neighbours of a page read): they go back as the reading passes, until their piece is decoded.
+    size_t dropped = 0;
+    const auto drop = [&] (size_t read) {
+        if (read - dropped < kStep)
+            return;
+        releaseFileBackedPages (packed_ + dropped, read - dropped);
+        dropped = read;
+    };
+    pieces_ = releaseRead_ ? findLzma2Pieces (packed_, packedSize_, size_, drop) : findLzma2Pieces (packed_, packedSize_, size_);
+    if (releaseRead_)
+        releaseFileBackedPages (packed_ + dropped, packedSize_ - dropped);
     if (pieces_.empty())
         pieces_.push_back ({ 0, packedSize_, 0, size_ }); // decoded as one stream, which checks it
     progress_.resize (pieces_.size());
