@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Packs a product folder into the installer's payload: a 7z archive, LZMA2 with a 16 MiB
-# dictionary, solid, with the x86 BCJ filter on executables (which puts them in a solid block of
-# their own). Entry names are relative to the folder, with "/" separators.
-# Each solid block's LZMA2 stream is cut into pieces of 16 MiB of input that the encoder starts
-# afresh (dictionary and state), so that the installer decodes a block's pieces on all cores at
-# once; the archive stays an ordinary one, which any 7z reader unpacks. The size is the trade
-# measured on the benchmark's payloads: larger pieces pack hardly smaller and leave a two-core
-# machine idle at a block's end, smaller ones would need a smaller dictionary. --whole packs each
-# block as one stream, which decodes on one core.
+# Packs a product folder into the installer's payload: a 7z archive, LZMA2, solid, with the x86 BCJ
+# filter on executables (which puts them in a solid block of their own). Entry names are relative
+# to the folder, with "/" separators.
+# Each solid block's LZMA2 stream is cut into pieces of 24 MiB of input that the encoder starts
+# afresh (dictionary and state), with a dictionary of the piece's size, so that the installer
+# decodes a block's next pieces on other cores while it writes the first; the archive stays an
+# ordinary one, which any 7z reader unpacks. The size is the trade measured on the benchmark's
+# three payloads against one stream with 7-Zip's 16 MiB dictionary: pieces of 16 MiB packed up to
+# 2.9 % larger (a block of Windows DLLs), 24 MiB ones at most 1.2 %; larger ones leave a two-core
+# machine idle at a block's end and take more of the installer's memory for each piece decoded
+# ahead. --whole packs each block as one stream (16 MiB dictionary), which decodes on one core.
 # The same folder gives the same bytes on any machine: 7-Zip orders the entries by name itself;
 # the archive keeps no file times or attributes (the installer uses neither); every file's content
 # decides whether it is an executable for the filter (-myx=9: left to names and permission bits,
@@ -16,7 +18,7 @@
 # Usage: build-payload.sh [--whole | --piece SIZE] <product folder> <archive.7z>
 #   SIZE as 7-Zip takes it (16m, 1m, ...); TW_PACK_PROGRESS=1 shows 7-Zip's progress.
 set -euo pipefail
-method=LZMA2:d=16m:c=16m
+method=LZMA2:d=24m:c=24m
 case ${1:-} in
   --whole) method=LZMA2:d=16m; shift ;;
   --piece) method=LZMA2:d=16m:c=$2; shift 2 ;;
