@@ -33,10 +33,7 @@ void moveExistingAside (const std::wstring& fullPath)
     deletePlainFile (old);
     moveAside (fullPath, old);
 }
-} // namespace
 
-namespace
-{
 // Creates the entry's file; a file that cannot be replaced (a running program) is moved aside to
 // make room, one that another program holds for a moment is waited for.
 bool createEntryFile (EntryFile& file, const std::wstring& fullPath)
