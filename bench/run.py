@@ -25,13 +25,13 @@ decode independently (the payload builder's default) and as one stream per block
                  archive; the pieces of each block bound what more processors can do
   6 start-up     process start to the first paint of the welcome view (Linux build; target: 100 ms)
   7 growth       extraction time and peak memory at 1x, 2x, 4x and 8x the payload (memory flat,
-                 the ratio against 7zz x no worse at 8x than at 1x), and peak memory with smaller
-                 solid blocks
+                 the ratio against 7zz x no worse at 8x than at 1x), peak memory with smaller solid
+                 blocks, and 1x and 8x again pinned to two processors
 The Windows build runs 0-4 under Wine against the same native tools, beside Wine's start-up of a
 trivial program.
 
 Usage: bench/run.py [--repeat N] [--skip-build] [--no-windows] [--no-growth] [--no-linux]
-                    [--only-bench-payload]
+                    [--only-bench-payload] [--only-growth]
 """
 import argparse
 import os
@@ -317,11 +317,20 @@ def growth(repeat):
     bench = os.path.join(ROOT, "build", "linux", "bin", "installer_bench")
     unpacked = os.path.join(WORK, "linux", "unpacked")
     rows = []
-    for scale, block in ((1, None), (2, None), (4, None), (8, None), (1, "64m"), (1, "16m")):
+    # On all processors, and pinned to two as on the machines the targets are set for: there both
+    # sides decode two pieces at a time, while on many processors 7-Zip decodes every piece at
+    # once in more memory than the installer's budget.
+    two = ["taskset", "-c", "0,1"]
+    cases = [(scale, None, []) for scale in (1, 2, 4, 8)] + [(1, "64m", []), (1, "16m", [])]
+    if os.cpu_count() > 2:
+        cases += [(scale, None, two) for scale in (1, 8)]
+    for scale, block, pin in cases:
         archive = reference_payload("linux", "--scale", str(scale), *(["--blocks", block] if block else []))
-        results = measure(repeat, {"ours": lambda: run([bench, "extract", archive, unpacked]),
-                                   "7zz": lambda: sevenzip(archive, unpacked)}, lambda: fresh(unpacked))
-        line = row("%dx%s" % (scale, ", blocks of " + block[:-1] + " MiB, whole" if block else ""), results, "ours", "7zz")
+        results = measure(repeat, {"ours": lambda: run(pin + [bench, "extract", archive, unpacked]),
+                                   "7zz": lambda: run(pin + ["7zz", "x", "-y", "-bd", "-o" + unpacked, archive])},
+                          lambda: fresh(unpacked))
+        name = "%dx%s%s" % (scale, ", blocks of " + block[:-1] + " MiB, whole" if block else "", ", 2 processors" if pin else "")
+        line = row(name, results, "ours", "7zz")
         line["packed"] = os.path.getsize(archive)
         line["blocks"] = block_sizes(archive)
         rows.append(line)
@@ -365,6 +374,7 @@ def main():
     parser.add_argument("--no-growth", action="store_true")
     parser.add_argument("--no-linux", action="store_true", help="only the Windows build")
     parser.add_argument("--only-bench-payload", action="store_true", help="not the second and third payloads")
+    parser.add_argument("--only-growth", action="store_true", help="the growth rows alone (7)")
     arguments = parser.parse_args()
     contents = ["bench"] if arguments.only_bench_payload else ["bench", "second", "dlls"]
     os.makedirs(WORK, exist_ok=True)
@@ -383,7 +393,7 @@ def main():
     xsettings = subprocess.Popen(["xsettingsd", "-c", settings], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     time.sleep(0.5)
     try:
-        if not arguments.no_linux:
+        if not arguments.no_linux and not arguments.only_growth:
             sections, startup = linux_benchmarks(arguments.repeat, arguments.skip_build, contents)
             print_section("Linux build", sections)
             print("\n%-34s %.1f ms (%.1f-%.1f; target: under 100 ms)" % ("6 start-up to first paint", statistics.median(startup),
@@ -399,7 +409,7 @@ def main():
                     " + ".join("%.1f" % (b / 1e6) for b in line["blocks"])))
             sys.stdout.flush()
 
-        if not arguments.no_windows:
+        if not arguments.no_windows and not arguments.only_growth:
             sections, trivial = wine_benchmarks(arguments.repeat, arguments.skip_build, contents)
             print_section("Windows build under Wine, against the native tools", sections)
             print("%-34s %.3fs (included in every installer figure above)" % ("Wine's start-up of a trivial program", trivial))
