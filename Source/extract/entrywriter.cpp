@@ -12,7 +12,7 @@
 namespace
 {
 constexpr int kEntryRetries = 5;
-constexpr size_t kArrivingPiece = 4 << 20;
+constexpr size_t kWritePiece = 4 << 20;
 } // namespace
 
 int moveAside (const std::wstring& from, const std::wstring& to)
@@ -66,7 +66,7 @@ bool writeEntryFile (bool isDirectory, const uint8_t* data, const size_t* size, 
         size_t written = 0;
         do
         {
-            const size_t end = std::min (*size, written + kArrivingPiece);
+            const size_t end = std::min (*size, written + kWritePiece);
             if (! file.writeAt (written, data + written, end - written))
                 return false;
             written = end;

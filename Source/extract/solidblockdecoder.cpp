@@ -102,7 +102,7 @@ SolidBlockDecoder::SolidBlockDecoder (const CSzArEx& db, UInt32 folderIndex, con
         releaseFileBackedPages (packed_ + dropped, read - dropped);
         dropped = read;
     };
-    pieces_ = releaseRead_ ? findLzma2Pieces (packed_, packedSize_, size_, drop) : findLzma2Pieces (packed_, packedSize_, size_);
+    pieces_ = findLzma2Pieces (packed_, packedSize_, size_, releaseRead_ ? std::function<void (size_t)> (drop) : nullptr);
     if (releaseRead_)
         releaseFileBackedPages (packed_ + dropped, packedSize_ - dropped);
     if (pieces_.empty())
@@ -208,13 +208,13 @@ void SolidBlockDecoder::work()
     }
 }
 
-// Waits until the piece's window has room past decoded (the caller has taken what lies there);
-// false if the block is given up meanwhile.
-bool SolidBlockDecoder::waitForRoom (size_t index, size_t decoded, size_t capacity)
+// Waits until the piece's window has room past decoded (the caller has taken what lies there) and
+// gives how much; 0 if the block is given up meanwhile.
+size_t SolidBlockDecoder::waitForRoom (size_t index, size_t decoded, size_t capacity)
 {
     std::unique_lock<std::mutex> lock (mutex_);
     freed_.wait (lock, [&] { return abandoned_ || progress_[index].released + capacity > decoded; });
-    return ! abandoned_;
+    return abandoned_ ? 0 : progress_[index].released + capacity - decoded;
 }
 
 // The SDK's whole-block LZMA2 decoding, in steps, over one piece: the same end conditions and
@@ -252,19 +252,15 @@ SRes SolidBlockDecoder::decodePiece (size_t index, uint8_t* window)
         size_t room = size - decoded;
         if (ring && decoded < size)
         {
-            if (! waitForRoom (index, decoded, capacity))
+            const size_t space = waitForRoom (index, decoded, capacity);
+            if (space == 0)
             {
                 result = SZ_ERROR_PROGRESS;
                 break;
             }
             if (state.decoder.dicPos == capacity)
                 state.decoder.dicPos = 0;
-            size_t released = 0;
-            {
-                const std::lock_guard<std::mutex> lock (mutex_);
-                released = progress_[index].released;
-            }
-            room = std::min ({ room, released + capacity - decoded, capacity - state.decoder.dicPos });
+            room = std::min ({ room, space, capacity - state.decoder.dicPos });
         }
         const SizeT before = state.decoder.dicPos;
         const SizeT limit = before + std::min (room, kStep);

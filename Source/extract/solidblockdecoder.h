@@ -76,7 +76,7 @@ private:
     void work();
     void stopThreads();
     SRes decodePiece (size_t index, uint8_t* window);
-    bool waitForRoom (size_t index, size_t decoded, size_t capacity);
+    size_t waitForRoom (size_t index, size_t decoded, size_t capacity);
     void publish (size_t index, size_t decoded);
     bool take (size_t most, const uint8_t*& data, size_t& count);
     bool takeFiltered (size_t most, const uint8_t*& data, size_t& count);
