@@ -40,6 +40,7 @@ ArchiveWalk::ArchiveWalk (CSzArEx& db, MemorySeekInStream& stream, ILookInStream
 
 ArchiveWalk::~ArchiveWalk()
 {
+    upcoming_.reset();
     pipelined_.reset();
     _dropCachedBlock();
 }
@@ -143,11 +144,33 @@ bool ArchiveWalk::_startBlock (UInt32 folder)
     if (! SolidBlockDecoder::supports (db_, folder, stream_.size))
         return true; // the SDK decodes it in SzArEx_Extract
     _dropCachedBlock(); // of no further use
-    pipelined_ = std::make_unique<SolidBlockDecoder> (db_, folder, stream_.data, 0, stream_.fileBacked);
+    if (upcoming_ && upcomingFolder_ == folder)
+    {
+        pipelined_ = std::move (upcoming_);
+        pipelined_->grow();
+    }
+    else
+    {
+        upcoming_.reset();
+        pipelined_ = std::make_unique<SolidBlockDecoder> (db_, folder, stream_.data, 0, stream_.fileBacked);
+    }
     pipelinedFolder_ = folder;
     verified_ = false;
     proven_ = false;
+    _decodeAhead (folder + 1);
     return true;
+}
+
+// The block after the running one begins decoding in the windows' memory the running one leaves
+// (the whole budget once that one ends), so that no processor waits while a block ends and the
+// next begins: a small block decoded on one thread, or the last piece of a large one.
+void ArchiveWalk::_decodeAhead (UInt32 folder)
+{
+    if (folder >= db_.db.NumFolders || db_.FolderToFile[folder + 1] == db_.FolderToFile[folder] || ! SolidBlockDecoder::supports (db_, folder, stream_.size))
+        return;
+    upcoming_ = std::make_unique<SolidBlockDecoder> (db_, folder, stream_.data, 0, stream_.fileBacked, SolidBlockDecoder::kWindowBudget,
+                                                     std::max<size_t> (1, pipelined_->windowMemory()));
+    upcomingFolder_ = folder;
 }
 
 // Takes the rest of the running block (from the first file not yet written), holds it, and checks
@@ -195,6 +218,10 @@ bool ArchiveWalk::_endBlock()
     const bool sound = pipelined_->finish();
     pipelined_.reset();
     held_.release();
+    if (upcoming_ && sound)
+        upcoming_->grow(); // the windows' memory is free
+    else
+        upcoming_.reset();
     if (! sound)
         return false;
     verified_ = true;

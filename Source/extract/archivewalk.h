@@ -18,7 +18,8 @@ struct MemorySeekInStream;
 // block whole before writing its first entry: the reports of a pipelined block's entries wait until
 // the whole block has proved sound, and nothing bound outside the outputer's folder is written
 // before its block has. For that proof the rest of the block from such an entry on is held whole in
-// memory (only a block with such an entry needs more than the decoder's windows).
+// memory (only a block with such an entry needs more than the decoder's windows). The next block
+// starts decoding while the running one ends, in the windows' memory this one leaves.
 class ArchiveWalk
 {
 public:
@@ -38,6 +39,7 @@ private:
     bool _decodedEntry (UInt32 index, const std::wstring& name);
     bool _pipelinedEntry (UInt32 index, UInt32 folder, const std::wstring& name);
     bool _startBlock (UInt32 folder);
+    void _decodeAhead (UInt32 folder);
     bool _proveBlockSound();
     bool _endBlock();
     void _report();
@@ -59,6 +61,8 @@ private:
 
     std::unique_ptr<SolidBlockDecoder> pipelined_;
     UInt32 pipelinedFolder_ = static_cast<UInt32> (-1);
+    std::unique_ptr<SolidBlockDecoder> upcoming_;
+    UInt32 upcomingFolder_ = static_cast<UInt32> (-1);
     // The rest of the running block from heldFrom_ on (its offset in the block), once proved sound.
     BlockBuffer held_;
     UInt64 heldFrom_ = 0;

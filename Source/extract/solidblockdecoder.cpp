@@ -72,7 +72,7 @@ bool SolidBlockDecoder::supports (const CSzArEx& db, UInt32 folderIndex, size_t 
 }
 
 SolidBlockDecoder::SolidBlockDecoder (const CSzArEx& db, UInt32 folderIndex, const uint8_t* archive, unsigned threads, bool releaseRead,
-                                      size_t windowBudget)
+                                      size_t windowBudget, size_t aheadOf)
     : releaseRead_ (releaseRead)
 {
     const CSzAr& ar = db.db;
@@ -114,29 +114,51 @@ SolidBlockDecoder::SolidBlockDecoder (const CSzArEx& db, UInt32 folderIndex, con
     for (const Lzma2Piece& piece : pieces_)
         largest = std::max (largest, piece.end - piece.begin);
     windowSize_ = std::min (largest, dictionary_ > SIZE_MAX - kRingSlack ? SIZE_MAX : dictionary_ + kRingSlack);
-    const size_t fitting = windowSize_ == 0 ? pieces_.size() : std::max<size_t> (1, windowBudget / windowSize_);
-    windows_.resize (std::min (fitting, pieces_.size()));
-    for (size_t i = 0; i < windows_.size(); ++i)
-    {
-        if (! windows_[i].reserve (windowSize_))
-        {
-            windows_.resize (i); // as many as the memory holds
-            break;
-        }
-    }
+    const auto fitting = [&] (size_t budget) {
+        return windowSize_ == 0 ? pieces_.size() : std::min (budget / windowSize_, pieces_.size());
+    };
+    windowsWanted_ = std::max<size_t> (1, fitting (windowBudget));
+    threadsWanted_ = threads != 0 ? threads : processorCount();
+    windows_.reserve (windowsWanted_);
     if (x86Filter_ && ! staging_.reserve (kStagingSize))
-        windows_.clear();
-    if (windows_.empty())
     {
         stopTaking_ = true; // no memory: the block fails as a damaged one would
         return;
     }
-    // Taken from the back: the first pieces get the first windows.
-    for (size_t i = windows_.size(); i > 0; --i)
-        freeWindows_.push_back (static_cast<int> (i - 1));
+    // Ahead of another block, only what that one leaves; running, at least one window.
+    const bool ahead = aheadOf != 0;
+    addWindows (ahead ? fitting (windowBudget - std::min (aheadOf, windowBudget)) : windowsWanted_);
+    if (windows_.empty() && ! ahead)
+        stopTaking_ = true;
+    startThreads();
+}
 
-    const size_t wanted = std::min<size_t> ({ threads != 0 ? threads : processorCount(), windows_.size(), pieces_.size() });
-    for (size_t i = 0; i < wanted; ++i)
+// More windows, as many as the memory holds, each free for the next piece waiting. The room of the
+// list is reserved at the start, so that adding to it moves no window a decoder is using.
+void SolidBlockDecoder::addWindows (size_t count)
+{
+    const std::lock_guard<std::mutex> lock (mutex_);
+    while (windows_.size() < std::min (count, windowsWanted_))
+    {
+        BlockBuffer window;
+        if (! window.reserve (windowSize_))
+            break;
+        windows_.push_back (std::move (window));
+    }
+    while (windowsFree_ < windows_.size())
+        freeWindows_.insert (freeWindows_.begin(), static_cast<int> (windowsFree_++)); // taken from the back: in order
+}
+
+// A decoder for each window, up to the threads asked for and the pieces there are.
+void SolidBlockDecoder::startThreads()
+{
+    size_t windows = 0;
+    {
+        const std::lock_guard<std::mutex> lock (mutex_);
+        windows = windows_.size();
+    }
+    const size_t wanted = std::min<size_t> ({ threadsWanted_, windows, pieces_.size() });
+    while (threads_.size() < wanted)
     {
         try
         {
@@ -148,11 +170,36 @@ SolidBlockDecoder::SolidBlockDecoder (const CSzArEx& db, UInt32 folderIndex, con
         }
     }
     threadsStarted_ = threads_.size();
-    if (threads_.empty())
+    if (threads_.empty() && windows != 0)
     {
         const std::lock_guard<std::mutex> lock (mutex_);
         stopTaking_ = true; // no thread at all: nothing decodes the block
     }
+    freed_.notify_all();
+}
+
+size_t SolidBlockDecoder::windowCount()
+{
+    const std::lock_guard<std::mutex> lock (mutex_);
+    return windows_.size();
+}
+
+void SolidBlockDecoder::grow()
+{
+    if (finished_)
+        return;
+    {
+        const std::lock_guard<std::mutex> lock (mutex_);
+        if (stopTaking_ || windows_.size() >= windowsWanted_)
+            return;
+    }
+    addWindows (windowsWanted_);
+    {
+        const std::lock_guard<std::mutex> lock (mutex_);
+        if (windows_.empty())
+            stopTaking_ = true; // not one window's memory: the block fails as a damaged one would
+    }
+    startThreads();
 }
 
 SolidBlockDecoder::~SolidBlockDecoder()
@@ -182,6 +229,7 @@ void SolidBlockDecoder::work()
     {
         size_t index = 0;
         int window = -1;
+        uint8_t* memory = nullptr;
         {
             std::unique_lock<std::mutex> lock (mutex_);
             freed_.wait (lock, [&] { return abandoned_ || stopTaking_ || nextPiece_ >= pieces_.size() || ! freeWindows_.empty(); });
@@ -191,8 +239,9 @@ void SolidBlockDecoder::work()
             window = freeWindows_.back();
             freeWindows_.pop_back();
             progress_[index].window = window;
+            memory = windows_[static_cast<size_t> (window)].data();
         }
-        const SRes result = decodePiece (index, windows_[static_cast<size_t> (window)].data());
+        const SRes result = decodePiece (index, memory);
         {
             const std::lock_guard<std::mutex> lock (mutex_);
             Progress& progress = progress_[index];
@@ -242,6 +291,7 @@ SRes SolidBlockDecoder::decodePiece (size_t index, uint8_t* window)
 
     size_t consumed = 0;
     size_t decoded = 0;
+    size_t given = 0; // the packed bytes whose pages went back to the system
     for (;;)
     {
         if (abandoned_)
@@ -294,10 +344,17 @@ SRes SolidBlockDecoder::decodePiece (size_t index, uint8_t* window)
             break;
         }
         publish (index, decoded);
+        // A packed piece is read once: its pages go back as the decoding passes them, so that the
+        // pieces decoding at once count for a step each rather than whole.
+        if (releaseRead_ && consumed - given >= kStep)
+        {
+            releaseFileBackedPages (in + given, consumed - given);
+            given = consumed;
+        }
     }
     Lzma2Dec_FreeProbs (&state, &decoderAllocator);
-    // Each piece is read once: its packed pages need not stay in memory (a payload of gigabytes
-    // would otherwise count whole). A neighbour's shared page at either end stays.
+    // And the rest of them (a payload of gigabytes would otherwise count whole). A neighbour's
+    // shared page at either end stays.
     if (releaseRead_)
         releaseFileBackedPages (in, inSize);
     return result;
@@ -406,6 +463,8 @@ bool SolidBlockDecoder::next (size_t most, const uint8_t*& data, size_t& count)
 {
     if (position_ >= size_ || most == 0)
         return false;
+    if (position_ == 0)
+        grow(); // a block decoded ahead runs now: the whole budget is its own
     if (! (x86Filter_ ? takeFiltered (most, data, count) : take (most, data, count)))
         return false;
     if (hasChecksum_)

@@ -20,7 +20,8 @@
 // stream encoded whole) is decoded through the window as a ring, one dictionary's length ahead of
 // what the caller has taken. The memory is the budget (or one window, if a window alone is larger),
 // whatever the block's size. The x86 branch filter runs on the caller's side over a small copy, so
-// the windows stay the decoders' own.
+// the windows stay the decoders' own. The next block can start decoding ahead in what the running
+// one leaves of the budget, and takes the whole budget once it runs (grow).
 //
 // The bytes and the checks are exactly those of the SDK's whole-block decoder; only blocks made of
 // LZMA2, optionally followed by the x86 filter, are taken (see supports), which is what the payload
@@ -29,7 +30,7 @@ class SolidBlockDecoder
 {
 public:
     // The windows' memory a block may take when it has many pieces.
-    static constexpr size_t kWindowBudget = size_t (80) << 20;
+    static constexpr size_t kWindowBudget = size_t (96) << 20;
 
     // True if the block is LZMA2 alone or LZMA2 with the x86 filter, and its packed stream lies
     // inside the archive bytes.
@@ -37,9 +38,11 @@ public:
 
     // Starts decoding on up to threads threads (0: one per processor) within the window budget.
     // With releaseRead, the archive bytes are a read-only file mapping, and each piece's packed
-    // pages are given back to the system once it is decoded.
+    // pages are given back to the system once it is decoded. Ahead of a block still running, whose
+    // windows take aheadOf bytes, it starts in what that block leaves of the budget, which may be
+    // no window at all: the decoding then waits for grow.
     SolidBlockDecoder (const CSzArEx& db, UInt32 folderIndex, const uint8_t* archive, unsigned threads = 0, bool releaseRead = false,
-                       size_t windowBudget = kWindowBudget);
+                       size_t windowBudget = kWindowBudget, size_t aheadOf = 0);
     // Stops the decoding threads at their next step if the block is left unfinished.
     ~SolidBlockDecoder();
 
@@ -54,6 +57,10 @@ public:
     // Takes the rest of the block; true if it decoded completely and passed its own checksum.
     bool finish();
 
+    // Takes windows (and threads for them) up to the whole window budget: for a block decoded
+    // ahead, once the block before has ended. Taking the first bytes does it too.
+    void grow();
+
     size_t size() const { return size_; }
     // How many of the block's bytes the caller has taken.
     size_t position() const { return position_; }
@@ -61,7 +68,9 @@ public:
     size_t pieceCount() const { return pieces_.size(); }
     // How many threads decode them, and into how many windows.
     size_t threadCount() const { return threadsStarted_; }
-    size_t windowCount() const { return windows_.size(); }
+    size_t windowCount();
+    // The memory its windows take.
+    size_t windowMemory() { return windowCount() * windowSize_; }
 
 private:
     struct Progress
@@ -74,6 +83,8 @@ private:
     };
 
     void work();
+    void addWindows (size_t count);
+    void startThreads();
     void stopThreads();
     SRes decodePiece (size_t index, uint8_t* window);
     size_t waitForRoom (size_t index, size_t decoded, size_t capacity);
@@ -94,7 +105,9 @@ private:
     size_t size_ = 0;
     std::vector<Lzma2Piece> pieces_;
     size_t windowSize_ = 0;
-    std::vector<BlockBuffer> windows_;
+    size_t windowsWanted_ = 0; // as many as the whole budget holds
+    unsigned threadsWanted_ = 0;
+    std::vector<BlockBuffer> windows_; // its room reserved at once: the decoders' pointers stay
 
     // Shared with the decoding threads.
     std::mutex mutex_;
@@ -102,6 +115,7 @@ private:
     std::condition_variable freed_;    // the caller took bytes: room, or a window, for the decoders
     std::vector<Progress> progress_;
     std::vector<int> freeWindows_;
+    size_t windowsFree_ = 0; // windows put in the free list so far
     size_t nextPiece_ = 0;
     bool stopTaking_ = false; // a piece failed: the block fails, the rest is no use
     std::atomic<bool> abandoned_ { false };

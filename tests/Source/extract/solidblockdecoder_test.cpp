@@ -120,6 +120,21 @@ TEST (SolidBlockDecoder, PiecesDecodedOnAnyNumberOfThreadsAndWindowsGiveTheSdksB
                 EXPECT_TRUE (decoder.finish()) << at;
             }
 
+        // Decoded ahead of a block that leaves no room, it waits with no window and no thread,
+        // and takes the whole budget once its bytes are taken; with room for one, it starts there.
+        for (const size_t left : { size_t (0), kMiB })
+        {
+            const size_t budget = 4 * kMiB;
+            SolidBlockDecoder ahead (archive.db(), 0, archive.bytes(), 16, false, budget, budget - left);
+            const size_t full = c.pieces == 1 ? 1 : std::min (c.pieces, budget / kMiB);
+            const size_t first = c.pieces == 1 ? 0 : left / kMiB;
+            EXPECT_EQ (ahead.windowCount(), first) << toUtf8 (c.archive);
+            EXPECT_EQ (ahead.threadCount(), first) << toUtf8 (c.archive);
+            EXPECT_TRUE (takeWhole (ahead) == expected) << toUtf8 (c.archive);
+            EXPECT_EQ (ahead.windowCount(), full) << toUtf8 (c.archive);
+            EXPECT_TRUE (ahead.finish()) << toUtf8 (c.archive);
+        }
+
         // A block left unfinished stops its threads when the decoder goes, also with a window full.
         SolidBlockDecoder abandoned (archive.db(), 0, archive.bytes(), 4, false, 2 * kMiB);
         const uint8_t* data = nullptr;
