@@ -268,7 +268,6 @@ FinishingInputs InstallerApp::finishingInputs() const
     inputs.installPath = installPath_;
     inputs.version = versionToString (InstallSettings::getVersion());
     inputs.companyName = InstallSettings::getCompanyName();
-    inputs.productName = InstallSettings::getProductName();
     inputs.displayName = InstallSettings::getDisplayName();
     inputs.registeredInstallPath = registeredInstallPath_;
     inputs.lastVersion = lastVersion_;

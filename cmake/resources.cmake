@@ -57,11 +57,16 @@ function(tw_embed_resources target)
       string(APPEND rc "101 ICON \"${TW_ARTWORK_DIR}/installer.ico\"\n")
     endif()
     if(R_VERSION_BLOCK)
-      # The release's numbers in the block; the file version text names the whole release, the
-      # product version text the product's three numbers.
+      # The release's numbers in the block; the product version text is the product's three
+      # numbers, the file version text those and 0, or the whole release (TW_RELEASE_FILE_VERSION).
       tw_release_version("${R_VERSION_BLOCK}" TW_BLOCK_PRODUCT_VERSION numbers)
       list(JOIN numbers "," TW_BLOCK_NUMBERS)
       list(JOIN numbers "." TW_BLOCK_FILE_VERSION)
+      if(TW_RELEASE_FILE_VERSION)
+        set(TW_BLOCK_FILE_VERSION_TEXT "${TW_BLOCK_FILE_VERSION}")
+      else()
+        set(TW_BLOCK_FILE_VERSION_TEXT "${TW_BLOCK_PRODUCT_VERSION}.0")
+      endif()
       file(READ "${CMAKE_SOURCE_DIR}/resources/version.rc.in" version)
       set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/resources/version.rc.in")
       string(CONFIGURE "${version}" version @ONLY)

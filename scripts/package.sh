@@ -155,7 +155,7 @@ signature_of() {
 configure() {
   local tree=$build_dir-$1; shift
   "$root/scripts/configure-tree.sh" "$tree" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTW_DEBUG_INFO=full \
-    -DTW_SOURCE_DATE_EPOCH="$SOURCE_DATE_EPOCH" -DPRODUCT_VERSION="$version" "$@"
+    -DTW_SOURCE_DATE_EPOCH="$SOURCE_DATE_EPOCH" -DPRODUCT_VERSION="$version" -DTW_RELEASE_FILE_VERSION=ON "$@"
 }
 
 # The product folders are checked by the installer's own name rules, built natively.

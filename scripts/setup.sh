@@ -23,7 +23,7 @@ packages=(
   # tests
   googletest libgtest-dev libsqlite3-dev sqlite3
   wine wine64 xvfb xauth openbox xsettingsd xdotool imagemagick x11-utils
-  fonts-wqy-microhei fontconfig
+  fonts-wqy-microhei fontconfig python3-fonttools
   # the check of every shell script (scripts/test.sh)
   shellcheck
   # payload packing and the extraction speed reference; the artwork script

@@ -156,10 +156,12 @@ std::wstring TwLog::logFilePath()
 
 std::wstring TwLog::logFileName()
 {
+    // Only the platform's executable suffix goes, in any case: a Linux program has none, and the
+    // dots in a release's name are its version's, which must not make releases share a log.
     std::wstring name = moduleFileName();
-    const size_t dot = name.rfind (L'.');
-    if (dot != std::wstring::npos && dot > 0)
-        name.erase (dot);
+    const std::wstring suffix = kTwExecutableSuffix;
+    if (! suffix.empty() && name.size() > suffix.size() && equalsIgnoringAsciiCase (name.substr (name.size() - suffix.size()), suffix))
+        name.erase (name.size() - suffix.size());
     return name + L".log";
 }
 

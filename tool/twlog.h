@@ -87,7 +87,8 @@ public:
 
     // The log file's path for the running executable; empty if there is no per-user folder.
     static std::wstring logFilePath();
-    // Its file name: the executable's name without its extension, and ".log".
+    // Its file name: the executable's name without the platform's executable suffix (".exe" on
+    // Windows, none on Linux), and ".log".
     static std::wstring logFileName();
 
 private:

@@ -4,11 +4,14 @@
 #include <string>
 #include <vector>
 
-// The platform's path separator; every path algorithm is written once around it.
+// The platform's path separator; every path algorithm is written once around it. The suffix of
+// its executable files: ".exe" on Windows, none elsewhere.
 #if defined(_WIN32)
 constexpr wchar_t kTwPathSeparator = L'\\';
+constexpr const wchar_t* kTwExecutableSuffix = L".exe";
 #else
 constexpr wchar_t kTwPathSeparator = L'/';
+constexpr const wchar_t* kTwExecutableSuffix = L"";
 #endif
 
 // folder + the separator + name.

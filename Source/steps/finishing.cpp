@@ -1,6 +1,7 @@
 #include "finishing.h"
 
 #include "finishinginputs.h"
+#include "productfacts.h"
 #include "producticon.h"
 #include "registryrecords.h"
 #include "shortcuts.h"
@@ -11,7 +12,7 @@ void finishInstallation (const FinishingInputs& inputs, bool autostart)
     refreshTaskbarPin (inputs);
     retireLastVersion (inputs);
     cleanBrowserCache();
-    removeLegacyShortcuts (inputs);
+    removeLegacyShortcuts (product::kProductWord);
     writeInstallRecords (inputs);
     if (inputs.desktopLink)
         createDesktopShortcut (inputs);

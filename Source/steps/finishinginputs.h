@@ -8,8 +8,9 @@ struct FinishingInputs
 {
     std::wstring installPath;
     std::wstring version; // the version installed now, three numbers joined by "."
+    // The names the install records carry, from the settings (the links use the product's own
+    // words instead).
     std::wstring companyName;
-    std::wstring productName;
     std::wstring displayName;
     // Recorded by an earlier installation (see readRecordedInstallation): its directory, empty if
     // none, and its last and current versions, "0.0.0" if none.

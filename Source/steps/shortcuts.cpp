@@ -34,7 +34,7 @@ std::unique_ptr<FolderHandle> userFolder (const std::wstring& root, const std::w
 void linkToProduct (const FinishingInputs& inputs, const FolderHandle& folder, const std::wstring& name)
 {
     const std::wstring target = productExecutablePath (inputs.installPath);
-    createShortcut (folder, name, target, L"", inputs.displayName, inputs.installPath, productIconFor (target));
+    createShortcut (folder, name, target, L"", product::kDisplayName, inputs.installPath, productIconFor (target));
 }
 
 // Removes a link of a folder (a link planted at its name goes itself).
@@ -59,7 +59,7 @@ void refreshTaskbarPin (const FinishingInputs& inputs)
 
     const std::wstring versionFolder = joinPath (inputs.installPath, inputs.version);
     const std::wstring target = joinPath (versionFolder, product::kBrowserExecutableName);
-    createShortcut (*pins, pin, target, L"", inputs.displayName, versionFolder, productIconFor (target));
+    createShortcut (*pins, pin, target, L"", product::kDisplayName, versionFolder, productIconFor (target));
 }
 
 void cleanBrowserCache()
@@ -81,22 +81,21 @@ void cleanBrowserCache()
         parent->removeTree (product::kBrowserCacheFolder);
 }
 
-void removeLegacyShortcuts (const FinishingInputs& inputs)
+void removeLegacyShortcuts (const std::wstring& word)
 {
-    const std::wstring& productWord = inputs.productName;
     {
         const TwAsDesktopUser asUser;
         std::wstring desktop;
         if (desktopFolder (desktop))
-            removeLink (desktop, linkName (productWord));
+            removeLink (desktop, linkName (word));
 
         std::wstring programs;
         if (programsFolder (programs))
         {
-            const std::unique_ptr<FolderHandle> company = userFolder (programs, inputs.companyName, false);
+            const std::unique_ptr<FolderHandle> company = userFolder (programs, product::kCompanyWord, false);
             FolderHandle::Status status = FolderHandle::Status::Failed;
-            const std::unique_ptr<FolderHandle> folder = company != nullptr ? company->child (inputs.productName, status) : nullptr;
-            if (folder != nullptr && folder->kindOf (linkName (productWord)) != FolderHandle::Kind::Missing && company->removeTree (inputs.productName))
+            const std::unique_ptr<FolderHandle> folder = company != nullptr ? company->child (product::kProductWord, status) : nullptr;
+            if (folder != nullptr && folder->kindOf (linkName (word)) != FolderHandle::Kind::Missing && company->removeTree (product::kProductWord))
                 notifyShellChange (ShellChange::FolderDeleted, folder->path());
         }
     }
@@ -104,7 +103,7 @@ void removeLegacyShortcuts (const FinishingInputs& inputs)
     // The all-users startup folder is the machine's: left to the process's own account.
     std::wstring startup;
     if (commonStartupFolder (startup))
-        removeLink (startup, linkName (productWord));
+        removeLink (startup, linkName (word));
 }
 
 void createDesktopShortcut (const FinishingInputs& inputs)
@@ -114,7 +113,7 @@ void createDesktopShortcut (const FinishingInputs& inputs)
     if (! desktopFolder (desktop))
         return;
     const std::unique_ptr<FolderHandle> folder = userFolder (desktop, L"", false);
-    const std::wstring name = linkName (inputs.displayName);
+    const std::wstring name = linkName (product::kDisplayName);
     if (folder == nullptr)
         return;
 
@@ -135,8 +134,8 @@ void createStartMenuShortcut (const FinishingInputs& inputs)
     std::wstring programs;
     if (! programsFolder (programs))
         return;
-    if (const std::unique_ptr<FolderHandle> folder = userFolder (programs, joinPath (inputs.companyName, inputs.productName), true))
-        linkToProduct (inputs, *folder, linkName (inputs.displayName));
+    if (const std::unique_ptr<FolderHandle> folder = userFolder (programs, joinPath (product::kCompanyWord, product::kProductWord), true))
+        linkToProduct (inputs, *folder, linkName (product::kDisplayName));
 }
 
 void updateAutostartLink (const FinishingInputs& inputs, bool autostart)
@@ -150,5 +149,5 @@ void updateAutostartLink (const FinishingInputs& inputs, bool autostart)
     // The record's argument text begins with the blank that follows its quoted path.
     std::wstring arguments = product::kAutostartArgument;
     arguments.erase (0, arguments.find_first_not_of (L' '));
-    writeAutostartLink (target, arguments, inputs.displayName, productIconFor (target));
+    writeAutostartLink (target, arguments, product::kDisplayName, productIconFor (target));
 }

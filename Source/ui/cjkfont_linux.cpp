@@ -13,13 +13,14 @@ namespace
 class FontFileTypeface : public juce::CustomTypeface
 {
 public:
-    static juce::Typeface::Ptr open (const juce::File& file)
+    // The face of the file at the index (a font collection holds several).
+    static juce::Typeface::Ptr open (const juce::File& file, int index)
     {
         FT_Library library = nullptr;
         if (FT_Init_FreeType (&library) != 0)
             return nullptr;
         FT_Face face = nullptr;
-        if (FT_New_Face (library, file.getFullPathName().toRawUTF8(), 0, &face) != 0 || face->ascender == face->descender)
+        if (FT_New_Face (library, file.getFullPathName().toRawUTF8(), index, &face) != 0 || face->ascender == face->descender)
         {
             if (face != nullptr)
                 FT_Done_Face (face);
@@ -131,12 +132,19 @@ private:
     FT_Face face_;
 };
 
-// The file of the best installed font for Simplified Chinese, as fontconfig chooses it.
-juce::File chineseFontFile()
+// A face of a font file: its index in the file, which in a collection (.ttc) is rarely the first.
+struct FontFace
 {
     juce::File file;
+    int index = 0;
+};
+
+// The face of the best installed font for Simplified Chinese, as fontconfig chooses it.
+FontFace chineseFontFace()
+{
+    FontFace face;
     if (FcInit() == FcFalse)
-        return file;
+        return face;
     FcPattern* pattern = FcNameParse (reinterpret_cast<const FcChar8*> ("sans-serif:lang=zh-cn"));
     FcConfigSubstitute (nullptr, pattern, FcMatchPattern);
     FcDefaultSubstitute (pattern);
@@ -148,19 +156,23 @@ juce::File chineseFontFile()
         const bool hasChinese = FcPatternGetLangSet (match, FC_LANG, 0, &languages) == FcResultMatch
                                 && FcLangSetHasLang (languages, reinterpret_cast<const FcChar8*> ("zh-cn")) == FcLangEqual;
         if (hasChinese && FcPatternGetString (match, FC_FILE, 0, &path) == FcResultMatch)
-            file = juce::File (juce::String::fromUTF8 (reinterpret_cast<const char*> (path)));
+        {
+            face.file = juce::File (juce::String::fromUTF8 (reinterpret_cast<const char*> (path)));
+            if (FcPatternGetInteger (match, FC_INDEX, 0, &face.index) != FcResultMatch)
+                face.index = 0;
+        }
         FcPatternDestroy (match);
     }
     FcPatternDestroy (pattern);
-    return file;
+    return face;
 }
 } // namespace
 
 juce::Typeface::Ptr cjkTypefaceFor (const juce::Font&)
 {
     static const juce::Typeface::Ptr typeface = [] () -> juce::Typeface::Ptr {
-        const juce::File file = chineseFontFile();
-        return file.existsAsFile() ? FontFileTypeface::open (file) : nullptr;
+        const FontFace face = chineseFontFace();
+        return face.file.existsAsFile() ? FontFileTypeface::open (face.file, face.index) : nullptr;
     }();
     return typeface;
 }

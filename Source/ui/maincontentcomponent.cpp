@@ -101,12 +101,13 @@ struct LabelRow
     bool visible;
 };
 
-// The text buttons: their text, place and colours (one fill whether on or off, and no change of
-// the text's colour when pressed).
+// The text buttons: their text, whether it is their component's name too, their place and colours
+// (one fill whether on or off, and no change of the text's colour when pressed).
 struct ButtonRow
 {
     ButtonMember button;
     const wchar_t* text;
+    bool named;
     juce::Rectangle<int> bounds;
     juce::Colour fill;
     juce::Colour textColour;
@@ -178,7 +179,6 @@ void MainContentComponent::addLabels()
     {
         auto& label = this->*row.label;
         label = std::make_unique<juce::Label>();
-        addChildComponent (*label);
         label->setVisible (row.visible);
         label->setJustificationType (row.justification);
         label->setEditable (false, false, false);
@@ -198,10 +198,10 @@ void MainContentComponent::addLabels()
 void MainContentComponent::addTextButtons()
 {
     const ButtonRow rows[] = {
-        { &MainContentComponent::installButton_, texts::kInstall, layout::kPrimaryButton, colours::accentBlue, colours::textBright },
-        { &MainContentComponent::exitButton_, texts::kExit, layout::kPrimaryButton, colours::buttonGrey, colours::textDim },
-        { &MainContentComponent::launchButton_, texts::kLaunch, layout::kPrimaryButton, colours::accentBlue, colours::textBright },
-        { &MainContentComponent::moreOptionsButton_, texts::kMoreOptionsDown, layout::kMoreOptionsButton, colours::transparent, colours::textDim },
+        { &MainContentComponent::installButton_, texts::kInstall, false, layout::kPrimaryButton, colours::accentBlue, colours::textBright },
+        { &MainContentComponent::exitButton_, texts::kExit, true, layout::kPrimaryButton, colours::buttonGrey, colours::textDim },
+        { &MainContentComponent::launchButton_, texts::kLaunch, true, layout::kPrimaryButton, colours::accentBlue, colours::textBright },
+        { &MainContentComponent::moreOptionsButton_, texts::kMoreOptionsDown, true, layout::kMoreOptionsButton, colours::transparent, colours::textDim },
     };
     for (const ButtonRow& row : rows)
     {
@@ -209,8 +209,8 @@ void MainContentComponent::addTextButtons()
         if (row.button == &MainContentComponent::moreOptionsButton_)
             button = std::make_unique<OptionsButton> (toJuceString (row.text), [this] { return optionsExpanded_; });
         else
-            button = std::make_unique<juce::TextButton> (toJuceString (row.text));
-        addChildComponent (*button);
+            button = std::make_unique<juce::TextButton> (row.named ? toJuceString (row.text) : juce::String());
+        button->setButtonText (toJuceString (row.text));
         button->setBounds (row.bounds);
         button->setColour (juce::TextButton::buttonColourId, row.fill);
         button->setColour (juce::TextButton::buttonOnColourId, row.fill);
@@ -230,8 +230,6 @@ void MainContentComponent::initialiseControls()
     installDirChooser_ = std::make_unique<DirectoryChooser> (
         "Directory", juce::File (toJuceString (InstallerApp::instance()->getInstallPath())), false, true, true, juce::String(), juce::String(),
         juce::String());
-    addChildComponent (*installDirChooser_);
-    installDirChooser_->setBrowseButtonText (toJuceString (texts::kBrowse));
     installDirChooser_->setBounds (layout::kDirectoryChooser);
     installDirChooser_->addListener (this);
     installDirChooser_->setTitle (toJuceString (texts::kDirectoryCaption));
@@ -246,10 +244,9 @@ void MainContentComponent::initialiseControls()
     progressBar_->setBounds (layout::kProgressBar.withX ((getWidth() - layout::kProgressBar.getWidth()) / 2));
     progressBar_->setEnabled (false);
     progressBar_->setTitle (toJuceString (texts::kProgress));
-    addAndMakeVisible (*progressBar_);
+    progressBar_->setVisible (true);
 
     licenceLink_ = std::make_unique<LicenceLink> (toJuceString (texts::kLicence), juce::URL (kLicencePageUrl));
-    addChildComponent (*licenceLink_);
     licenceLink_->setColour (juce::HyperlinkButton::textColourId, colours::accentBlue);
     licenceLink_->setFont (contentFont_, false, juce::Justification::centred);
     licenceLink_->setBounds (agreeLabel_->getRight(), layout::kAgreeLine.getY(), measuredWidth (texts::kLicence) + layout::kLicenceLineMargin,
@@ -259,11 +256,18 @@ void MainContentComponent::initialiseControls()
     addTextButtons();
 
     autostartToggle_ = std::make_unique<TickBox> (toJuceString (texts::kAutostart));
-    addChildComponent (*autostartToggle_);
     autostartToggle_->setBounds (layout::kAutostartToggle);
     autostartToggle_->setColour (juce::ToggleButton::textColourId, colours::textDim);
     autostartToggle_->setToggleState (InstallSettings::getAutostart(), juce::dontSendNotification);
     autostartToggle_->addListener (this);
+
+    // In the order of the fields, each above the ones before.
+    for (juce::Component* child : std::initializer_list<juce::Component*> {
+             versionLabel_.get(), optionsCaptionLabel_.get(), installDirChooser_.get(), progressBar_.get(), statusLabel_.get(), agreeLabel_.get(),
+             licenceLink_.get(), installButton_.get(), exitButton_.get(), launchButton_.get(), moreOptionsButton_.get(), autostartToggle_.get() })
+        addChildComponent (*child);
+    // The browse button is made by the window's look and feel, which the chooser reaches only now.
+    installDirChooser_->setBrowseButtonText (toJuceString (texts::kBrowse));
 
     collapseOptions();
 }

@@ -5,6 +5,7 @@
 #include "twstring.h"
 
 #include <algorithm>
+#include <cwctype>
 #include <gtest/gtest.h>
 #include <map>
 #include <regex>
@@ -20,16 +21,17 @@ const std::string kTimestamp = R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d:\d{3})";
 class LogRun
 {
 public:
-    LogRun()
+    LogRun() : LogRun (probeName() + testsupport::executableSuffix(), probeName() + L".log") {}
+
+    // The probe copied as the program file given, its log expected under the name given.
+    LogRun (const std::wstring& program, const std::wstring& log)
     {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        name_ = utf8ToWide (std::string ("probe_") + info->name() + "_" + std::to_string (testsupport::processId()));
         const testsupport::UserDataFolder data = testsupport::userDataFolderIn (scratch_.path());
         dataFolder_ = data.path;
         dataFolderIsPrivate_ = data.privateToTest;
         logFolder_ = testsupport::join (dataFolder_, L"log");
-        logFile_ = testsupport::join (logFolder_, name_ + L".log");
-        probe_ = scratch_ / (name_ + testsupport::executableSuffix());
+        logFile_ = testsupport::join (logFolder_, log);
+        probe_ = scratch_ / program;
         EXPECT_TRUE (testsupport::copyFile (testsupport::helperProgram (L"twlog_probe"), probe_));
     }
 
@@ -61,8 +63,13 @@ public:
     std::wstring backupFile() const { return logFile_ + L".bak"; }
 
 private:
+    static std::wstring probeName()
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        return utf8ToWide (std::string ("probe_") + info->name() + "_" + std::to_string (testsupport::processId()));
+    }
+
     TempDir scratch_;
-    std::wstring name_;
     std::wstring dataFolder_;
     bool dataFolderIsPrivate_ = false;
     std::wstring logFolder_;
@@ -101,6 +108,28 @@ TEST (TwLog, WritesStartEntriesAndEndInTheLineFormat)
             << lines[static_cast<size_t> (i) + 1];
     }
     EXPECT_TRUE (matches (lines[4], kTimestamp + " End\\.\\.")) << lines[4];
+}
+
+// The log is named after the program without the platform's executable suffix (in any case),
+// and nothing else of the name is cut: releases whose names differ in their version's last
+// number keep logs of their own.
+TEST (TwLog, TheLogIsNamedAfterTheProgramWithoutItsExecutableSuffix)
+{
+    const std::wstring id = std::to_wstring (testsupport::processId());
+    const std::wstring suffix = testsupport::executableSuffix();
+    std::wstring upperSuffix = suffix;
+    std::transform (upperSuffix.begin(), upperSuffix.end(), upperSuffix.begin(), ::towupper);
+    const struct { std::wstring program, log; } cases[] = {
+        { L"Tarnwick-1.7.4.2-setup-" + id + suffix, L"Tarnwick-1.7.4.2-setup-" + id + L".log" },
+        { L"Tarnwick-1.7.4.3-setup-" + id + suffix, L"Tarnwick-1.7.4.3-setup-" + id + L".log" },
+        { L"Setup." + id + upperSuffix, L"Setup." + id + L".log" },
+    };
+    for (const auto& c : cases)
+    {
+        LogRun run (c.program, c.log);
+        ASSERT_EQ (run.run (L"lines 1"), 0) << toUtf8 (c.program);
+        EXPECT_EQ (run.lines().size(), 3u) << toUtf8 (c.program) << " logs to " << toUtf8 (c.log);
+    }
 }
 
 TEST (TwLog, TwoRunsAppendToTheSameFile)

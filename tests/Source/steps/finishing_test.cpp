@@ -166,7 +166,6 @@ protected:
         inputs.installPath = install;
         inputs.version = L"1.7.4";
         inputs.companyName = L"Brannock";
-        inputs.productName = L"Tarnwick";
         inputs.displayName = L"Varnholt";
         inputs.registeredInstallPath = recorded.installPath;
         inputs.lastVersion = recorded.lastVersion;
@@ -271,6 +270,43 @@ TEST_F (Finishing, AnUpdateRetiresTheLastVersionAndKeepsTheUsersChoices)
     EXPECT_EQ (pin.description, L"Varnholt");
     EXPECT_EQ (pin.iconPath, testsupport::linkIconOf (pin.target));
     EXPECT_EQ (testsupport::linkCheckReport (taskbarPin()), "");
+}
+
+// The records carry the names the settings hold; the links are named by the product's own words
+// whatever those are, and the earlier releases' links by the product word still go.
+TEST_F (Finishing, TheLinksKeepTheProductsWordsWhateverNamesTheSettingsHold)
+{
+    seedVersionRecords (L"1.7.3", L"1.7.2", install);
+    // The user kept the desktop link, which pointed at an earlier place.
+    makeLink (linkIn (folderOf (desktopFolder), L"Varnholt"), join (join (base.path(), L"earlier"), L"tarnwick" + kExe));
+    makeLink (linkIn (folderOf (desktopFolder), L"Tarnwick"), exe());
+    makeLink (linkIn (startMenuFolder(), L"Tarnwick"), exe());
+    makeLink (linkIn (folderOf (commonStartupFolder), L"Tarnwick"), exe());
+    makeLink (taskbarPin(), join (join (install, L"1.7.3"), std::wstring (product::kBrowserExecutableName)));
+
+    FinishingInputs renamed = inputs();
+    renamed.companyName = L"Ostry";
+    renamed.displayName = L"Kelmar";
+    finishInstallation (renamed, true);
+
+    EXPECT_EQ (recorded (RegistryRoot::LocalMachine, product::kUninstallKey, L"DisplayName"), L"Kelmar 1.7.4");
+    EXPECT_EQ (recorded (RegistryRoot::LocalMachine, product::kUninstallKey, L"Publisher"), L"Ostry");
+
+    expectProductLink (linkIn (folderOf (desktopFolder), L"Varnholt"), install);
+    EXPECT_EQ (namesIn (startMenuFolder()), std::vector<std::wstring> { L"Varnholt" + std::wstring (kShortcutSuffix) });
+    expectProductLink (linkIn (startMenuFolder(), L"Varnholt"), install);
+    for (const std::wstring& gone : { linkIn (folderOf (desktopFolder), L"Tarnwick"), linkIn (folderOf (commonStartupFolder), L"Tarnwick"),
+                                      linkIn (folderOf (desktopFolder), L"Kelmar"), join (folderOf (programsFolder), L"Ostry") })
+        EXPECT_FALSE (pathExists (gone)) << toUtf8 (gone);
+    LinkFields pin;
+    ASSERT_TRUE (testsupport::readLink (taskbarPin(), pin));
+    EXPECT_EQ (pin.description, L"Varnholt");
+    LinkFields autostart; // the desktop's own autostart entry, where the platform has one
+    if (const std::wstring entry = testsupport::autostartLinkPath(); ! entry.empty())
+    {
+        ASSERT_TRUE (testsupport::readLink (entry, autostart));
+        EXPECT_EQ (autostart.description, L"Varnholt");
+    }
 }
 
 // The links' folders are the user's own, and a recorded install folder may have been replaced:

@@ -119,6 +119,24 @@ TEST_F (MainContent, WidgetsSitAtTheirPlaces)
     EXPECT_TRUE (juce::String (kLicencePageUrl).endsWith ("/account/privacy_introduce/"));
 }
 
+// Each widget lies above the ones before it in the order of the fields. The install button's
+// component has no name (a screen reader reads its text); the other buttons are named by theirs.
+TEST_F (MainContent, WidgetsAreStackedInTheOrderOfTheFields)
+{
+    const std::vector<juce::Component*> fields = {
+        content->getVersionLabel(), content->getOptionsCaptionLabel(), content->getInstallDirChooser(), content->getProgressBar(),
+        content->getStatusLabel(), content->getAgreeLabel(), content->getLicenceLink(), content->getInstallButton(),
+        content->getExitButton(), content->getLaunchButton(), content->getMoreOptionsButton(), content->getAutostartToggle(),
+    };
+    const std::vector<juce::Component*> children (content->getChildren().begin(), content->getChildren().end());
+    EXPECT_EQ (children, fields);
+
+    EXPECT_EQ (content->getInstallButton()->getName(), "");
+    EXPECT_EQ (content->getInstallButton()->getButtonText(), text (L"一键安装"));
+    for (auto* button : { content->getExitButton(), content->getLaunchButton(), content->getMoreOptionsButton() })
+        EXPECT_EQ (button->getName(), button->getButtonText());
+}
+
 TEST_F (MainContent, WelcomeViewOpensAndClosesItsOptionsPanel)
 {
     EXPECT_EQ (windowBounds().getWidth(), 550);
