@@ -15,6 +15,7 @@
 #                  of Wine's x86-64 DLLs) instead of LLVM's code, as a product whose large block is
 #                  mostly DLLs
 #   --whole        each solid block packed as one LZMA2 stream (build-payload.sh --whole)
+#   --piece SIZE   pieces of this size, not measured (build-payload.sh --piece SIZE)
 #   --scale N      multiplies every generated file's size (growth benchmarks)
 #   --blocks SIZE  7-Zip's solid block limit instead of one block per kind (packed by 7-Zip
 #                  directly, as one stream per block)
@@ -24,12 +25,13 @@ work=$(realpath -m "$1")
 platform=$2
 build=$(realpath "$3")
 shift 3
-scale=1 blocks='' second='' dlls='' whole=''
+scale=1 blocks='' second='' dlls='' whole='' piece=''
 while [ $# -gt 0 ]; do
   case $1 in
     --second) second=1 ;;
     --dlls) dlls=1 ;;
     --whole) whole=1 ;;
+    --piece) piece=$2; shift ;;
     --scale) scale=$2; shift ;;
     --blocks) blocks=$2; shift ;;
     *) echo "unknown option: $1" >&2; exit 2 ;;
@@ -139,7 +141,7 @@ mixed() {
 code_pool=llvm data_pool=icu
 [ -n "$second" ] && code_pool=gcc-packed data_pool=gcc2
 [ -n "$dlls" ] && code_pool=dlls
-name=$platform${second:+-second}${dlls:+-dlls}-x$scale${blocks:+-$blocks}${whole:+-whole}
+name=$platform${second:+-second}${dlls:+-dlls}-x$scale${blocks:+-$blocks}${whole:+-whole}${piece:+-p$piece}
 stage=$work/stage-$name
 archive=$work/reference-$name.7z
 # Made already, since this script and the programs last changed.
@@ -232,6 +234,6 @@ if [ -n "$blocks" ]; then
   rm -f "$archive"
   (cd "$stage" && 7zz a -t7z -m0=LZMA2 -md=16m -ms="$blocks" -mf=on -bd -bso0 -bsp0 "$archive" . >/dev/null)
 else
-  "$root/scripts/build-payload.sh" ${whole:+--whole} "$stage" "$archive"
+  "$root/scripts/build-payload.sh" ${whole:+--whole} ${piece:+--piece "$piece"} "$stage" "$archive"
 fi
 echo "$archive"

@@ -325,7 +325,9 @@ def growth(repeat):
     if os.cpu_count() > 2:
         cases += [(scale, None, two) for scale in (1, 8)]
     for scale, block, pin in cases:
-        archive = reference_payload("linux", "--scale", str(scale), *(["--blocks", block] if block else []))
+        # Every size in the pieces the payload builder takes for the bench payload (16 MiB): the
+        # rows compare sizes, not packings (measuring the packing of each would pack it thrice).
+        archive = reference_payload("linux", "--scale", str(scale), *(["--blocks", block] if block else ["--piece", "16m"]))
         results = measure(repeat, {"ours": lambda: run(pin + [bench, "extract", archive, unpacked]),
                                    "7zz": lambda: run(pin + ["7zz", "x", "-y", "-bd", "-o" + unpacked, archive])},
                           lambda: fresh(unpacked))
