@@ -3,7 +3,9 @@
 #include "7zCrc.h"
 #include "ioutputer.h"
 #include "memoryseekinstream.h"
+#include "memoryregion.h"
 #include "solidblockdecoder.h"
+#include "spillfile.h"
 
 #include <algorithm>
 #include <cstring>
@@ -42,6 +44,7 @@ ArchiveWalk::~ArchiveWalk()
 {
     upcoming_.reset();
     pipelined_.reset();
+    spill_.reset();
     _dropCachedBlock();
 }
 
@@ -117,7 +120,13 @@ bool ArchiveWalk::_pipelinedEntry (UInt32 index, UInt32 folder, const std::wstri
     if (begin + size > pipelined_->size())
         return false;
     if (proven_)
-        return outputer_.outputEntry (name, false, held_.data() + (begin - heldFrom_), &size);
+    {
+        const uint8_t* const bytes = heldBytes_ + (begin - heldFrom_);
+        const bool written = outputer_.outputEntry (name, false, bytes, &size);
+        if (spill_)
+            releaseFileBackedPages (bytes, size); // read once: the block's rest never counts whole
+        return written;
+    }
     if (begin != pipelined_->position())
         return false; // the block's files follow each other
 
@@ -184,7 +193,12 @@ bool ArchiveWalk::_proveBlockSound()
     const UInt64 start = db_.UnpackPositions[db_.FolderToFile[pipelinedFolder_]];
     heldFrom_ = pipelined_->position();
     const size_t rest = pipelined_->size() - static_cast<size_t> (heldFrom_);
-    if (! held_.reserve (rest))
+    // On the disk the memory stays the decoder's windows whatever the block's size; the folder
+    // then needs room for the rest of the block twice over, for a while.
+    const std::wstring folder = outputer_.spillFolder();
+    if (rest > 0 && ! folder.empty() && outputer_.canHold (rest))
+        spill_ = SpillFile::create (folder);
+    if (! spill_ && ! held_.reserve (rest))
         return false;
     for (size_t gathered = 0; gathered < rest;)
     {
@@ -192,20 +206,28 @@ bool ArchiveWalk::_proveBlockSound()
         size_t count = 0;
         if (! pipelined_->next (rest - gathered, data, count))
             return false;
-        std::memcpy (held_.data() + gathered, data, count);
+        if (! spill_)
+            std::memcpy (held_.data() + gathered, data, count);
+        else if (! spill_->append (data, count))
+            return false;
         gathered += count;
     }
     if (! pipelined_->finish())
         return false;
     verified_ = true;
+    heldBytes_ = spill_ ? spill_->map() : held_.data();
+    if (rest > 0 && heldBytes_ == nullptr)
+        return false;
     for (UInt32 i = db_.FolderToFile[pipelinedFolder_]; i <= lastEntryOfBlock_[pipelinedFolder_]; ++i)
     {
         if (db_.FileToFolder[i] != pipelinedFolder_ || ! SzBitWithVals_Check (&db_.CRCs, i) || db_.UnpackPositions[i] - start < heldFrom_)
             continue;
         const UInt64 offset = db_.UnpackPositions[i] - start - heldFrom_;
         const UInt64 size = db_.UnpackPositions[i + 1] - db_.UnpackPositions[i];
-        if (offset + size > rest || CrcCalc (held_.data() + offset, static_cast<size_t> (size)) != db_.CRCs.Vals[i])
+        if (offset + size > rest || CrcCalc (heldBytes_ + offset, static_cast<size_t> (size)) != db_.CRCs.Vals[i])
             return false;
+        if (spill_)
+            releaseFileBackedPages (heldBytes_ + offset, static_cast<size_t> (size));
     }
     proven_ = true;
     _report();
@@ -217,6 +239,8 @@ bool ArchiveWalk::_endBlock()
 {
     const bool sound = pipelined_->finish();
     pipelined_.reset();
+    heldBytes_ = nullptr;
+    spill_.reset();
     held_.release();
     if (upcoming_ && sound)
         upcoming_->grow(); // the windows' memory is free

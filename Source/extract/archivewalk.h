@@ -9,6 +9,7 @@
 
 class IOutputer;
 class SolidBlockDecoder;
+class SpillFile;
 struct MemorySeekInStream;
 
 // Walks the entries of an opened archive in order and hands each to the outputer. A solid block
@@ -17,8 +18,9 @@ struct MemorySeekInStream;
 // Either way each block is decoded once, and the reports and failures are those of decoding every
 // block whole before writing its first entry: the reports of a pipelined block's entries wait until
 // the whole block has proved sound, and nothing bound outside the outputer's folder is written
-// before its block has. For that proof the rest of the block from such an entry on is held whole in
-// memory (only a block with such an entry needs more than the decoder's windows). The next block
+// before its block has. For that proof the rest of the block from such an entry on is kept in a
+// spill file in the outputer's private folder, where it has room (else held in memory), and the
+// entries are written from there. The next block
 // starts decoding while the running one ends, in the windows' memory this one leaves.
 class ArchiveWalk
 {
@@ -63,8 +65,11 @@ private:
     UInt32 pipelinedFolder_ = static_cast<UInt32> (-1);
     std::unique_ptr<SolidBlockDecoder> upcoming_;
     UInt32 upcomingFolder_ = static_cast<UInt32> (-1);
-    // The rest of the running block from heldFrom_ on (its offset in the block), once proved sound.
+    // The rest of the running block from heldFrom_ on (its offset in the block), once proved sound:
+    // in the spill file, or else in memory.
+    std::unique_ptr<SpillFile> spill_;
     BlockBuffer held_;
+    const uint8_t* heldBytes_ = nullptr;
     UInt64 heldFrom_ = 0;
     bool verified_ = true; // the running block decoded whole and passed its own checksum
     bool proven_ = true;   // ... and every file of it passed its own

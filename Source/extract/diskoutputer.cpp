@@ -9,6 +9,7 @@
 #include "productfacts.h"
 #include "shellfolders.h"
 #include "twdesktopaccount.h"
+#include "twpath.h"
 #include "twlog.h"
 #include "twpath.h"
 
@@ -112,6 +113,14 @@ bool CDiskOutputer::canHold (uint64_t bytes) const
 {
     uint64_t available = 0;
     return freeSpaceForCaller (baseDir_, available) != FreeSpaceError::None || bytes <= available;
+}
+
+std::wstring CDiskOutputer::spillFolder() const
+{
+    std::wstring folder = baseDir_;
+    while (folder.size() > 1 && folder.back() == kTwPathSeparator)
+        folder.pop_back();
+    return folder;
 }
 
 bool CDiskOutputer::_confirmFilePath (const std::wstring& entryPath, std::wstring& fullPath)

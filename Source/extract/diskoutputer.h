@@ -34,7 +34,8 @@ public:
     // Measured by the free space on the base directory's volume.
     bool canHold (uint64_t bytes) const override;
 
-    const std::wstring& baseDir() const { return baseDir_; }
+    // The base directory: the extraction's private folder.
+    std::wstring spillFolder() const override;
 
 private:
     // The target of an entry of the base folder whose name stays inside it, with its folder made;

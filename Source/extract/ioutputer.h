@@ -43,6 +43,9 @@ public:
     virtual bool writesOutside (const std::wstring& /*path*/) const { return false; }
     // False if the outputer's folder certainly has no room for this many bytes of files.
     virtual bool canHold (uint64_t /*bytes*/) const { return true; }
+    // A folder of the process's own where the walk may keep a block's bytes on the disk while it
+    // proves them sound; empty: they are held in memory.
+    virtual std::wstring spillFolder() const { return {}; }
 
 protected:
     ~IOutputer() = default;

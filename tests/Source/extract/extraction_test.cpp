@@ -35,7 +35,8 @@ std::wstring fixture (const std::wstring& name)
 }
 
 // Records the progress reports instead of sending them to the controller; can claim that every
-// entry goes outside its folder (so none may be written before its block has proved sound).
+// entry goes outside its folder (so none may be written before its block has proved sound), and
+// that it has no folder for a block's rest to be kept in while proved (so it is held in memory).
 class RecordingOutputer : public CDiskOutputer
 {
 public:
@@ -52,10 +53,28 @@ public:
         });
     }
     bool writesOutside (const std::wstring& path) const override { return allOutside || CDiskOutputer::writesOutside (path); }
+    std::wstring spillFolder() const override { return holdInMemory ? std::wstring() : CDiskOutputer::spillFolder(); }
     std::vector<std::pair<uint32_t, uint32_t>> reports;
     std::map<std::wstring, size_t> arrived;
     bool allOutside = false;
+    bool holdInMemory = false;
 };
+
+// How a test's outputer takes the entries: written as decoded, or all bound outside, the block's
+// rest then kept on the disk or in memory while it is proved.
+enum class Held
+{
+    No,
+    OnDisk,
+    InMemory
+};
+constexpr Held kHeldWays[] = { Held::No, Held::OnDisk, Held::InMemory };
+
+void holdAs (RecordingOutputer& outputer, Held held)
+{
+    outputer.allOutside = held != Held::No;
+    outputer.holdInMemory = held == Held::InMemory;
+}
 
 bool extractFixture (const std::wstring& archive, RecordingOutputer& outputer)
 {
@@ -127,12 +146,14 @@ TEST (Extraction, CodeBlockDecodedWhileWrittenEqualsItsSource)
 {
     // Written as it is decoded, or held back until the block is whole: the same bytes either way,
     // and the reports of every entry in order.
-    for (const bool outside : { false, true })
+    for (const Held held : kHeldWays)
     {
         TempDir target;
         RecordingOutputer outputer (target.path());
-        outputer.allOutside = outside;
+        holdAs (outputer, held);
+        const int outside = static_cast<int> (held);
         ASSERT_TRUE (extractFixture (L"code.7z", outputer)) << outside;
+        // Nothing is left of the bytes kept aside.
         EXPECT_TRUE (filesBelow (target.path()) == filesBelow (fixture (L"code"))) << outside;
         ASSERT_EQ (outputer.reports.size(), 2u);
         EXPECT_EQ (outputer.reports[1], std::make_pair (1u, 2u));
@@ -148,11 +169,12 @@ TEST (Extraction, BlocksInIndependentPiecesGiveTheBytesAndReportsOfOneStream)
         { L"code-pieces.7z", L"code", 2 },
     };
     for (const auto& c : cases)
-        for (const bool outside : { false, true })
+        for (const Held held : kHeldWays)
         {
             TempDir target;
             RecordingOutputer outputer (target.path());
-            outputer.allOutside = outside;
+            holdAs (outputer, held);
+            const int outside = static_cast<int> (held);
             ASSERT_TRUE (extractFixture (c.archive, outputer)) << toUtf8 (c.archive) << outside;
             EXPECT_TRUE (filesBelow (target.path()) == filesBelow (fixture (c.folder))) << toUtf8 (c.archive) << outside;
             ASSERT_EQ (outputer.reports.size(), c.entries) << toUtf8 (c.archive);
@@ -207,16 +229,17 @@ TEST (Extraction, DamageLateInABlockFailsWithoutReportingItsEntries)
         { L"pieces-late-damage.7z", L"pieces", L"a.bin", 1 },
     };
     for (const auto& c : cases)
-        for (const bool outside : { false, true })
+        for (const Held held : kHeldWays)
         {
             TempDir target;
             RecordingOutputer outputer (target.path());
-            outputer.allOutside = outside;
+            holdAs (outputer, held);
+            const int outside = static_cast<int> (held);
             EXPECT_FALSE (extractFixture (c.archive, outputer)) << toUtf8 (c.archive) << outside;
             EXPECT_TRUE (outputer.reports.empty()) << toUtf8 (c.archive) << outside;
-            if (outside)
+            if (held != Held::No)
             {
-                EXPECT_TRUE (filesBelow (target.path()).empty()) << toUtf8 (c.archive);
+                EXPECT_TRUE (filesBelow (target.path()).empty()) << toUtf8 (c.archive) << outside;
                 continue;
             }
             const size_t size = testsupport::readFile (join (fixture (c.folder), c.first)).size();

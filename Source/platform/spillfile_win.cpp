@@ -1,0 +1,71 @@
+#include "spillfile.h"
+
+#include <atomic>
+#include <string>
+#include <windows.h>
+
+struct SpillFile::Native
+{
+    HANDLE file = INVALID_HANDLE_VALUE;
+};
+
+std::unique_ptr<SpillFile> SpillFile::create (const std::wstring& folder)
+{
+    // A fresh name (never an existing one, nor a link), shared with no one, gone when closed.
+    static std::atomic<unsigned> counter { 0 };
+    HANDLE file = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 16 && file == INVALID_HANDLE_VALUE; ++attempt)
+    {
+        const std::wstring name = folder + L"\\.spill-" + std::to_wstring (GetCurrentProcessId()) + L"-" + std::to_wstring (counter++);
+        file = CreateFileW (name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
+            break;
+    }
+    if (file == INVALID_HANDLE_VALUE)
+        return nullptr;
+    auto native = std::make_unique<Native>();
+    native->file = file;
+    return std::unique_ptr<SpillFile> (new SpillFile (std::move (native)));
+}
+
+SpillFile::SpillFile (std::unique_ptr<Native> native) : native_ (std::move (native)) {}
+
+SpillFile::~SpillFile()
+{
+    if (mapped_ != nullptr)
+        UnmapViewOfFile (mapped_);
+    CloseHandle (native_->file);
+}
+
+bool SpillFile::append (const void* data, size_t size)
+{
+    if (mapped_ != nullptr)
+        return false;
+    const auto* bytes = static_cast<const uint8_t*> (data);
+    while (size > 0)
+    {
+        const DWORD chunk = static_cast<DWORD> (size < (1u << 30) ? size : (1u << 30));
+        DWORD written = 0;
+        if (! WriteFile (native_->file, bytes, chunk, &written, nullptr) || written == 0)
+            return false;
+        bytes += written;
+        size -= written;
+        size_ += written;
+    }
+    return true;
+}
+
+const uint8_t* SpillFile::map()
+{
+    if (mapped_ == nullptr && size_ > 0)
+    {
+        const HANDLE mapping = CreateFileMappingW (native_->file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+        if (mapping != nullptr)
+        {
+            mapped_ = static_cast<const uint8_t*> (MapViewOfFile (mapping, FILE_MAP_READ, 0, 0, 0));
+            CloseHandle (mapping); // the view keeps the mapping
+        }
+    }
+    return mapped_;
+}
