@@ -20,8 +20,6 @@ public:
     bool create (const std::wstring& path);
     // The system's error code of the last create that failed.
     uint32_t createError() const { return createError_; }
-    // Writes all bytes from the start of the file; false on an error or a short write.
-    bool writeAll (const void* data, size_t size) { return writeAt (0, data, size); }
     // Writes bytes at an offset (a file can be written piece by piece, in order).
     bool writeAt (size_t offset, const void* data, size_t size);
     void close();
