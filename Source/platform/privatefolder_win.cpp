@@ -1,5 +1,6 @@
 #include "privatefolder.h"
 
+#include "privatefolder_win.h"
 #include "systeminfo.h"
 
 // windows.h comes first: the others rely on its definitions.

@@ -56,8 +56,8 @@ bool unescaped (const std::string& text, std::wstring& path)
 }
 
 // A journal is read from a folder that is not always the installer's alone: every path must stay
-// below the install folder, so that no journal can make the installer rename or delete anything
-// outside it.
+// below the install folder, each element a name the folder handles take, so that no journal can
+// make the installer rename or delete anything outside it.
 bool staysInside (const std::wstring& relative)
 {
     if (relative.empty())
@@ -69,12 +69,8 @@ bool staysInside (const std::wstring& relative)
     {
         const size_t end = std::min (relative.find (kTwPathSeparator, start), relative.size());
         const std::wstring segment = relative.substr (start, end - start);
-        if (segment.empty() || segment == L"." || segment == L"..")
+        if (! FolderHandle::isSingleName (segment))
             return false;
-#if defined(_WIN32)
-        if (segment.find_first_of (L"/:") != std::wstring::npos)
-            return false;
-#endif
         start = end + 1;
     }
     return true;
