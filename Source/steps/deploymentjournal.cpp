@@ -1,5 +1,6 @@
 #include "deploymentjournal.h"
 
+#include "entrynames.h"
 #include "folderhandle.h"
 #include "productfacts.h"
 #include "twpath.h"
@@ -62,18 +63,8 @@ bool staysInside (const std::wstring& relative)
 {
     if (relative.empty())
         return true;
-    if (relative[0] != kTwPathSeparator || relative.find (L'\0') != std::wstring::npos)
-        return false;
-    size_t start = 1;
-    while (start <= relative.size())
-    {
-        const size_t end = std::min (relative.find (kTwPathSeparator, start), relative.size());
-        const std::wstring segment = relative.substr (start, end - start);
-        if (! FolderHandle::isSingleName (segment))
-            return false;
-        start = end + 1;
-    }
-    return true;
+    return relative[0] == kTwPathSeparator && relative.find (L'\0') == std::wstring::npos
+           && staysInsideFolder (relative.substr (1), FolderHandle::isSingleName);
 }
 
 bool isSuffix (const std::wstring& suffix)
