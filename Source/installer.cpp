@@ -207,7 +207,7 @@ void InstallerApp::startUpdateInstall (bool unattended)
                 return;
             }
         }
-        extractionJob (*thread, *this);
+        extractionJob (*thread, folder, *this);
     };
     // Without its worker nothing would ever end the install: it fails as a failed copy does, and
     // the window may be closed again.

@@ -61,7 +61,7 @@ public:
     void startInstall (void* parentWindow);
     void launchProductAndQuit();
     void quit();
-    std::wstring getInstallPath() const override; // also read by the deployment job on the worker
+    std::wstring getInstallPath() const;
     void setInstallPath (const std::wstring& path);
     std::wstring productExePath() const;
 

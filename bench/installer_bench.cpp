@@ -23,8 +23,6 @@ namespace
 class FailureWatch : public IInstallReporter
 {
 public:
-    explicit FailureWatch (std::wstring installPath) : installPath_ (std::move (installPath)) {}
-
     void notifyExtractionStarted() override {}
     void notifyExtractionProgress (uint32_t, uint32_t) override {}
     void notifyExtractionFailed() override { failed = true; }
@@ -32,12 +30,8 @@ public:
     void notifyDeploymentProgress (uint32_t, uint32_t) override {}
     void notifyDeploymentFailed() override { failed = true; }
     void notifyDeploymentFinished() override {}
-    std::wstring getInstallPath() const override { return installPath_; }
 
     std::atomic<bool> failed { false };
-
-private:
-    std::wstring installPath_;
 };
 } // namespace
 
@@ -46,7 +40,7 @@ int main (int argc, char** argv)
     if (argc != 4)
         return 2;
     const std::string job = argv[1];
-    FailureWatch reporter (utf8ToWide (argv[3]));
+    FailureWatch reporter;
 
     if (job == "extract")
     {

@@ -3,6 +3,8 @@
 #include "twpath.h"
 #include "twstring.h"
 
+#include <algorithm>
+
 namespace
 {
 // Windows opens a device instead of a file for these names, whatever their folder, case or
@@ -25,25 +27,28 @@ bool isReservedDeviceName (const std::wstring& segment)
 }
 } // namespace
 
-bool isSafeEntryPath (const std::wstring& path)
+bool staysInsideFolder (const std::wstring& path, bool (*allowsElement) (const std::wstring& element))
 {
-    if (path.empty() || path[0] == L'/' || path[0] == L'\\')
+    if (path.empty() || path[0] == kTwPathSeparator)
         return false;
-    if (path.size() >= 2 && path[1] == L':' && ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z')))
-        return false;
-
     size_t start = 0;
-    while (start <= path.size())
+    while (true)
     {
-        const size_t end = path.find_first_of (L"/\\", start);
-        const std::wstring segment = path.substr (start, end == std::wstring::npos ? std::wstring::npos : end - start);
-        if (segment == L".." || isReservedDeviceName (segment))
+        const size_t end = std::min (path.find (kTwPathSeparator, start), path.size());
+        const std::wstring element = path.substr (start, end - start);
+        if (element == L".." || ! allowsElement (element))
             return false;
-        if (end == std::wstring::npos)
-            break;
+        if (end == path.size())
+            return true;
         start = end + 1;
     }
-    return true;
+}
+
+bool isSafeEntryPath (const std::wstring& path)
+{
+    if (path.size() >= 2 && path[1] == L':' && ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z')))
+        return false;
+    return staysInsideFolder (withNativeSeparators (path), [] (const std::wstring& element) { return ! isReservedDeviceName (element); });
 }
 
 EntryRoute routeOfEntry (const std::wstring& path)

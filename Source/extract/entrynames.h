@@ -2,7 +2,12 @@
 
 #include <string>
 
-// The rules for the names of archive entries, which come from outside and are trusted for nothing.
+// The rules for names that come from outside and are trusted for nothing: those of archive entries,
+// and the paths a deployment journal names, which are entries' paths again.
+
+// True if a relative path with the platform's separator stays inside its folder: not empty, not
+// beginning with the separator, no ".." element, and every element one the caller's rule allows.
+bool staysInsideFolder (const std::wstring& path, bool (*allowsElement) (const std::wstring& element));
 
 // True if an entry name stays inside the folder it is written to: no ".." segment, no absolute
 // path or drive letter, and no segment that Windows takes for a device (CON, NUL, COM1, ...).

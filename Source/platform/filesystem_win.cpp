@@ -1,5 +1,6 @@
 #include "filesystem.h"
 
+#include "ownedhandle_win.h"
 #include "twpath.h"
 
 #include <windows.h>
@@ -125,14 +126,11 @@ bool listDirectory (const std::wstring& folder, const std::wstring& pattern,
                     const std::function<void (const std::wstring& name, bool isDirectory)>& visit)
 {
     WIN32_FIND_DATAW entry {};
-    const HANDLE find = FindFirstFileW ((folder + L"\\" + pattern).c_str(), &entry);
-    if (find == INVALID_HANDLE_VALUE)
+    const OwnedHandle find (FindFirstFileW ((folder + L"\\" + pattern).c_str(), &entry), FindClose);
+    if (! find.valid())
         return false;
     do
         visit (entry.cFileName, (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
-    while (FindNextFileW (find, &entry));
-
-    const bool complete = GetLastError() == ERROR_NO_MORE_FILES;
-    FindClose (find);
-    return complete;
+    while (FindNextFileW (find.get(), &entry));
+    return GetLastError() == ERROR_NO_MORE_FILES;
 }

@@ -145,6 +145,11 @@ public:
     // The error code of the last call on this thread that failed.
     static uint32_t lastError();
 
+    // Whether a name is one element of a folder, as every call here requires of the names it is
+    // given: not empty, "." or "..", and no separator (Windows: nor "/" or a colon, which names a
+    // stream).
+    static bool isSingleName (const std::wstring& name);
+
     // Called by removeTree before it removes each name (in the folder at the path): lets a test
     // swap a folder for a link at an exact point.
     using TreeStepHook = void (*) (const std::wstring& folder, const std::wstring& name);

@@ -100,6 +100,11 @@ std::unique_ptr<FolderHandle> FolderHandle::openPath (const std::wstring& path, 
     return std::unique_ptr<FolderHandle> (new FolderHandle (path, folder));
 }
 
+bool FolderHandle::isSingleName (const std::wstring& name)
+{
+    return singleElement (toUtf8 (name));
+}
+
 FolderHandle::~FolderHandle()
 {
     close (folderOf (native_));

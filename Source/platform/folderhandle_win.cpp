@@ -267,6 +267,11 @@ std::unique_ptr<FolderHandle> FolderHandle::openPath (const std::wstring& path, 
     return std::unique_ptr<FolderHandle> (new FolderHandle (path, reinterpret_cast<intptr_t> (opened.release())));
 }
 
+bool FolderHandle::isSingleName (const std::wstring& name)
+{
+    return singleElement (name);
+}
+
 FolderHandle::~FolderHandle()
 {
     CloseHandle (folderOf (native_));

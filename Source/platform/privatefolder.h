@@ -44,12 +44,6 @@ private:
     intptr_t hold_;
 };
 
-#ifdef _WIN32
-// The security descriptor (in the system's text form) a private folder is made with, by an
-// elevated process or by one that is not.
-std::wstring privateFolderSecurity (bool elevated);
-#endif
-
 // The name of the folder between a temporary folder and the private folders made below it: the
 // name itself where the temporary folder is the account's own (Windows; a private $TMPDIR); with
 // "-" and the account's number where other accounts make names there too (Linux's shared /tmp),

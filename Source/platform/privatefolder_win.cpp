@@ -1,5 +1,7 @@
 #include "privatefolder.h"
 
+#include "ownedhandle_win.h"
+#include "privatefolder_win.h"
 #include "systeminfo.h"
 
 // windows.h comes first: the others rely on its definitions.
@@ -18,21 +20,20 @@ struct LocalMemory
 
 std::wstring processUserSid()
 {
-    HANDLE token = nullptr;
-    if (! OpenProcessToken (GetCurrentProcess(), TOKEN_QUERY, &token))
+    OwnedHandle token;
+    if (! OpenProcessToken (GetCurrentProcess(), TOKEN_QUERY, token.receive()))
         return {};
     DWORD size = 0;
-    GetTokenInformation (token, TokenUser, nullptr, 0, &size);
+    GetTokenInformation (token.get(), TokenUser, nullptr, 0, &size);
     std::wstring text;
     if (size > 0)
     {
         std::unique_ptr<BYTE[]> buffer (new BYTE[size]);
         LocalMemory sid;
-        if (GetTokenInformation (token, TokenUser, buffer.get(), size, &size)
+        if (GetTokenInformation (token.get(), TokenUser, buffer.get(), size, &size)
             && ConvertSidToStringSidW (reinterpret_cast<TOKEN_USER*> (buffer.get())->User.Sid, reinterpret_cast<LPWSTR*> (&sid.pointer)))
             text = static_cast<const wchar_t*> (sid.pointer);
     }
-    CloseHandle (token);
     return text;
 }
 
@@ -112,11 +113,13 @@ std::unique_ptr<PrivateFolder> PrivateFolder::make (const std::wstring& base, co
 
     // The base itself may lie elsewhere through a link (a relocated temporary folder); below it,
     // every name must be the folder it says.
-    const HANDLE baseHandle = openFolder (base);
-    if (baseHandle == INVALID_HANDLE_VALUE)
-        return fail (Outcome::Failed);
-    const std::wstring finalBase = finalPath (baseHandle);
-    CloseHandle (baseHandle);
+    std::wstring finalBase;
+    {
+        const OwnedHandle baseHandle (openFolder (base));
+        if (! baseHandle.valid())
+            return fail (Outcome::Failed);
+        finalBase = finalPath (baseHandle.get());
+    }
     if (finalBase.empty())
         return fail (Outcome::Failed);
 
@@ -130,8 +133,8 @@ std::unique_ptr<PrivateFolder> PrivateFolder::make (const std::wstring& base, co
         return fail (Outcome::Failed);
 
     const std::wstring path = middlePath + L"\\" + leaf;
-    HANDLE hold = nullptr;
-    const NTSTATUS status = createAndHold (path, security.pointer, hold);
+    OwnedHandle hold;
+    const NTSTATUS status = createAndHold (path, security.pointer, *hold.receive());
     if (status != 0)
     {
         errorCode = RtlNtStatusToDosError (status);
@@ -143,18 +146,18 @@ std::unique_ptr<PrivateFolder> PrivateFolder::make (const std::wstring& base, co
 
     // Made through a junction on the way, the folder lies elsewhere: it is taken back at once
     // (where it really is; it is still empty).
-    const std::wstring madeAt = finalPath (hold);
+    const std::wstring madeAt = finalPath (hold.get());
     const std::wstring expected = (finalBase.back() == L'\\' ? finalBase : finalBase + L"\\") + middle + L"\\" + leaf;
     if (CompareStringOrdinal (madeAt.c_str(), -1, expected.c_str(), -1, TRUE) != CSTR_EQUAL)
     {
-        CloseHandle (hold);
+        hold.reset();
         if (! madeAt.empty())
             RemoveDirectoryW (madeAt.c_str());
         return fail (Outcome::Refused);
     }
 
     outcome = Outcome::Made;
-    return std::unique_ptr<PrivateFolder> (new PrivateFolder (path, reinterpret_cast<intptr_t> (hold)));
+    return std::unique_ptr<PrivateFolder> (new PrivateFolder (path, reinterpret_cast<intptr_t> (hold.release())));
 }
 
 PrivateFolder::~PrivateFolder()

@@ -39,11 +39,15 @@ constexpr const wchar_t* kBrowserLinkWord = L"TarnwickBrowser";
 constexpr const wchar_t* kTaskbarPinFolder = L"Microsoft\\Internet Explorer\\Quick Launch\\User Pinned\\TaskBar";
 
 // Registry records. The uninstall entry and the product key ("InstallPath") under the machine's
-// root; the version key ("current", "last", "LastCheckTime") under both roots; the autostart entry
-// in the current user's Run key.
+// root; the version key under both roots; the autostart entry in the current user's Run key.
 constexpr const wchar_t* kUninstallKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tarnwick";
 constexpr const wchar_t* kProductKey = L"Software\\Brannock\\Tarnwick";
 constexpr const wchar_t* kVersionKey = L"Software\\Brannock\\Tarnwick\\version";
+// The version key's values: the installed version, the one installed before it, and when the
+// product last looked for an update.
+constexpr const wchar_t* kCurrentVersionValue = L"current";
+constexpr const wchar_t* kLastVersionValue = L"last";
+constexpr const wchar_t* kLastCheckTimeValue = L"LastCheckTime";
 constexpr const wchar_t* kRunKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr const wchar_t* kAutostartValue = L"Tarnwick";
 constexpr const wchar_t* kInstallPathValue = L"InstallPath";

@@ -76,7 +76,7 @@ void deployFiles (const std::wstring& source, const std::wstring& target, IInsta
     reporter.notifyDeploymentFinished();
 }
 
-void deploymentJob (const std::wstring& extractDir, IInstallReporter& reporter)
+void deploymentJob (const std::wstring& extractDir, const std::wstring& installDir, IInstallReporter& reporter)
 {
-    deployFiles (extractDir, reporter.getInstallPath(), reporter);
+    deployFiles (extractDir, installDir, reporter);
 }

@@ -6,8 +6,8 @@
 class IInstallReporter;
 
 // The install worker's second job: copies every file of the extraction directory into the install
-// directory the reporter names, keeping the folder structure, reporting progress per file.
-void deploymentJob (const std::wstring& extractDir, IInstallReporter& reporter);
+// directory, keeping the folder structure, reporting progress per file.
+void deploymentJob (const std::wstring& extractDir, const std::wstring& installDir, IInstallReporter& reporter);
 
 // Copies the files below source into target, reporting DeploymentStarted, one DeploymentProgress
 // per file (1 to N of N) and DeploymentFinished, or DeploymentFailed. The files are replaced as one

@@ -1,5 +1,6 @@
 #include "deploymentjournal.h"
 
+#include "entrynames.h"
 #include "folderhandle.h"
 #include "productfacts.h"
 #include "twpath.h"
@@ -56,28 +57,14 @@ bool unescaped (const std::string& text, std::wstring& path)
 }
 
 // A journal is read from a folder that is not always the installer's alone: every path must stay
-// below the install folder, so that no journal can make the installer rename or delete anything
-// outside it.
+// below the install folder, each element a name the folder handles take, so that no journal can
+// make the installer rename or delete anything outside it.
 bool staysInside (const std::wstring& relative)
 {
     if (relative.empty())
         return true;
-    if (relative[0] != kTwPathSeparator || relative.find (L'\0') != std::wstring::npos)
-        return false;
-    size_t start = 1;
-    while (start <= relative.size())
-    {
-        const size_t end = std::min (relative.find (kTwPathSeparator, start), relative.size());
-        const std::wstring segment = relative.substr (start, end - start);
-        if (segment.empty() || segment == L"." || segment == L"..")
-            return false;
-#if defined(_WIN32)
-        if (segment.find_first_of (L"/:") != std::wstring::npos)
-            return false;
-#endif
-        start = end + 1;
-    }
-    return true;
+    return relative[0] == kTwPathSeparator && relative.find (L'\0') == std::wstring::npos
+           && staysInsideFolder (relative.substr (1), FolderHandle::isSingleName);
 }
 
 bool isSuffix (const std::wstring& suffix)

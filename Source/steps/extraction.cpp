@@ -20,7 +20,7 @@ bool extractPayload (const uint8_t* bytes, size_t count, const std::wstring& dir
     return extractArchive (stream, outputer);
 }
 
-void extractionJob (TwThread& worker, IInstallReporter& reporter)
+void extractionJob (TwThread& worker, const std::wstring& installDir, IInstallReporter& reporter)
 {
     reporter.notifyExtractionStarted();
 
@@ -42,7 +42,7 @@ void extractionJob (TwThread& worker, IInstallReporter& reporter)
     InstallSettings::setExtractDir (directory);
 
     if (extractPayload (payload->bytes, payload->size, directory, reporter, true))
-        worker.postTask ([directory, &reporter] { deploymentJob (directory, reporter); });
+        worker.postTask ([directory, installDir, &reporter] { deploymentJob (directory, installDir, reporter); });
     else
         reporter.notifyExtractionFailed();
 }

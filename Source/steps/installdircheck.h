@@ -10,8 +10,8 @@ enum class InstallDirCheck : int32_t
     NoSpace = 2,  // less than kRequiredFreeBytes free on the path's volume
 };
 
-constexpr uint64_t kRequiredFreeBytes = 0xC800000; // 200 MiB
 constexpr int kRequiredFreeMegabytes = 200;
+constexpr uint64_t kRequiredFreeBytes = static_cast<uint64_t> (kRequiredFreeMegabytes) * 1024 * 1024;
 
 // Checks a directory the user chose: creates it, requires 200 MiB free on its volume, completes it
 // to end with the company and product folders and creates that. Accepted only when the completed

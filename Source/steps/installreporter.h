@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 // The reports of the install jobs, one per operation of IInstallReporter.
 enum class InstallReport
@@ -15,8 +14,7 @@ enum class InstallReport
     DeploymentFinished,
 };
 
-// What the install jobs report, and the one thing they ask: where to install. The controller is
-// the implementation in the installer (it turns each report into a view change on the message
+// What the install jobs report. The controller is the implementation in the installer (it turns each report into a view change on the message
 // thread); tests, benchmarks and the fuzz target record the reports instead. The jobs call it on
 // the install worker, so every operation must be safe to call from any thread.
 class IInstallReporter
@@ -31,9 +29,6 @@ public:
     virtual void notifyDeploymentProgress (uint32_t done, uint32_t total) = 0;
     virtual void notifyDeploymentFailed() = 0;
     virtual void notifyDeploymentFinished() = 0;
-
-    // The install directory, read by the deployment job when it starts.
-    virtual std::wstring getInstallPath() const = 0;
 
 protected:
     ~IInstallReporter() = default;

@@ -58,8 +58,8 @@ std::wstring normalisedVersion (const std::wstring& recorded)
 RecordedInstallation readRecordedInstallation()
 {
     RecordedInstallation recorded;
-    recorded.lastVersion = recordedVersion (L"last");
-    recorded.currentVersion = recordedVersion (L"current");
+    recorded.lastVersion = recordedVersion (product::kLastVersionValue);
+    recorded.currentVersion = recordedVersion (product::kCurrentVersionValue);
     regQueryString (RegistryRoot::LocalMachine, product::kProductKey, product::kInstallPathValue, recorded.installPath);
     return recorded;
 }
@@ -67,7 +67,7 @@ RecordedInstallation readRecordedInstallation()
 bool autostartAtStart (bool updateMode, bool option)
 {
     std::wstring current;
-    queryVersionValue (L"current", current);
+    queryVersionValue (product::kCurrentVersionValue, current);
     if (! updateMode && current.empty())
         return option;
     // Turning autostart off leaves the record as it is and removes the desktop's own entry where
@@ -108,8 +108,8 @@ void retireLastVersion (const FinishingInputs& inputs)
 {
     if (inputs.lastVersion == inputs.version)
     {
-        deleteVersionValue (true, L"last");
-        deleteVersionValue (false, L"last");
+        deleteVersionValue (true, product::kLastVersionValue);
+        deleteVersionValue (false, product::kLastVersionValue);
         return;
     }
     if (inputs.registeredInstallPath.empty() || inputs.lastVersion.empty())
@@ -120,8 +120,8 @@ void retireLastVersion (const FinishingInputs& inputs)
     FolderHandle::Status status = FolderHandle::Status::Failed;
     if (const std::unique_ptr<FolderHandle> install = FolderHandle::open (inputs.registeredInstallPath, status))
         install->removeTree (inputs.lastVersion);
-    setVersionValue (true, L"last", inputs.currentVersion);
-    setVersionValue (false, L"last", inputs.currentVersion);
+    setVersionValue (true, product::kLastVersionValue, inputs.currentVersion);
+    setVersionValue (false, product::kLastVersionValue, inputs.currentVersion);
 }
 
 void writeInstallRecords (const FinishingInputs& inputs)
@@ -143,10 +143,10 @@ void writeInstallRecords (const FinishingInputs& inputs)
     regSetNumber (machine, product::kUninstallKey, L"NoModify", 1);
     regSetNumber (machine, product::kUninstallKey, L"NoRepair", 1);
     regSetString (machine, product::kProductKey, product::kInstallPathValue, inputs.installPath);
-    setVersionValue (true, L"current", inputs.version);
-    setVersionValue (false, L"current", inputs.version);
-    setVersionNumberValue (true, L"LastCheckTime", 0);
-    setVersionNumberValue (false, L"LastCheckTime", 0);
+    setVersionValue (true, product::kCurrentVersionValue, inputs.version);
+    setVersionValue (false, product::kCurrentVersionValue, inputs.version);
+    setVersionNumberValue (true, product::kLastCheckTimeValue, 0);
+    setVersionNumberValue (false, product::kLastCheckTimeValue, 0);
 }
 
 void writeAutostartEntry (const FinishingInputs& inputs)

@@ -51,7 +51,7 @@ TEST (InstallerApp, AHostilePayloadFailsAsADamagedPackageWhileTheMessageThreadAn
 
         TwThread worker;
         worker.start();
-        worker.postTask ([&worker, &controller] { extractionJob (worker, controller); });
+        worker.postTask ([&worker, &controller] { extractionJob (worker, controller.getInstallPath(), controller); });
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (120);
         while (! (ended && controller.getStage() == InstallStage::Failed) && std::chrono::steady_clock::now() < deadline)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (10);

@@ -16,8 +16,8 @@ TEST (InstallJobs, WithoutAPayloadTheExtractionFailsAsADamagedPackage)
     testsupport::TempDir temporary;
     testsupport::ScopedTemporaryFolder inTemporary (temporary.path());
     testsupport::TempDir target;
-    testsupport::RecordingReporter reporter (target.path());
-    testsupport::runInstallJobs (reporter, 60);
+    testsupport::RecordingReporter reporter;
+    testsupport::runInstallJobs (target.path(), reporter, 60);
 
     EXPECT_EQ (reporter.kinds(), (std::vector<Report> { Report::ExtractionStarted, Report::ExtractionFailed }));
     EXPECT_TRUE (InstallSettings::getExtractDir().empty());

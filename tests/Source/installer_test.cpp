@@ -22,9 +22,9 @@ TEST (InstallJobs, TheJobsUnpackAndPlaceThePayloadReportingEachStep)
     TempDir temporary;
     testsupport::ScopedTemporaryFolder inTemporary (temporary.path());
     TempDir target;
-    testsupport::RecordingReporter reporter (target.path());
+    testsupport::RecordingReporter reporter;
 
-    const auto reports = testsupport::runInstallJobs (reporter, 60);
+    const auto reports = testsupport::runInstallJobs (target.path(), reporter, 60);
     ASSERT_FALSE (reports.empty());
     EXPECT_EQ (reports.front().report, Report::ExtractionStarted);
     EXPECT_EQ (reports.back().report, Report::DeploymentFinished);

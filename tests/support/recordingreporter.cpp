@@ -13,7 +13,7 @@ bool endsRun (Report report)
     return report == Report::ExtractionFailed || report == Report::DeploymentFailed || report == Report::DeploymentFinished;
 }
 
-RecordingReporter::RecordingReporter (std::wstring installPath, Hook hook) : installPath_ (std::move (installPath)), hook_ (std::move (hook)) {}
+RecordingReporter::RecordingReporter (Hook hook) : hook_ (std::move (hook)) {}
 
 void RecordingReporter::record (Report report, uint32_t done, uint32_t total)
 {
@@ -55,11 +55,11 @@ bool RecordingReporter::waitForEnd (int timeoutSeconds)
     });
 }
 
-std::vector<Recorded> runInstallJobs (RecordingReporter& reporter, int timeoutSeconds)
+std::vector<Recorded> runInstallJobs (const std::wstring& installDir, RecordingReporter& reporter, int timeoutSeconds)
 {
     TwThread worker;
     worker.start();
-    worker.postTask ([&worker, &reporter] { extractionJob (worker, reporter); });
+    worker.postTask ([&worker, &installDir, &reporter] { extractionJob (worker, installDir, reporter); });
     reporter.waitForEnd (timeoutSeconds);
     worker.stop();
     return reporter.reports();

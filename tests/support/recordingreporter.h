@@ -27,15 +27,14 @@ struct Recorded
 // ExtractionFailed, DeploymentFailed or DeploymentFinished: nothing follows these.
 bool endsRun (Report report);
 
-// Stands in for the controller: records every report (any thread) and names the install
-// directory. A hook, if set, sees each report on the job's thread before it is recorded, so that a
+// Stands in for the controller: records every report (any thread). A hook, if set, sees each report on the job's thread before it is recorded, so that a
 // test can act at that moment.
 class RecordingReporter : public IInstallReporter
 {
 public:
     using Hook = std::function<void (Report report, uint32_t done, uint32_t total)>;
 
-    explicit RecordingReporter (std::wstring installPath = {}, Hook hook = nullptr);
+    explicit RecordingReporter (Hook hook = nullptr);
 
     void notifyExtractionStarted() override { record (Report::ExtractionStarted); }
     void notifyExtractionProgress (uint32_t done, uint32_t total) override { record (Report::ExtractionProgress, done, total); }
@@ -44,7 +43,6 @@ public:
     void notifyDeploymentProgress (uint32_t done, uint32_t total) override { record (Report::DeploymentProgress, done, total); }
     void notifyDeploymentFailed() override { record (Report::DeploymentFailed); }
     void notifyDeploymentFinished() override { record (Report::DeploymentFinished); }
-    std::wstring getInstallPath() const override { return installPath_; }
 
     std::vector<Recorded> reports() const;
     // Only the kinds, in order.
@@ -57,14 +55,14 @@ public:
 private:
     void record (Report report, uint32_t done = 0, uint32_t total = 0);
 
-    const std::wstring installPath_;
     const Hook hook_;
     mutable std::mutex mutex_;
     std::condition_variable ended_;
     std::vector<Recorded> reports_;
 };
 
-// Runs the extraction job (which queues the deployment job) on a worker as the controller does,
-// and waits for the report that ends the run (at most timeoutSeconds); then stops the worker.
-std::vector<Recorded> runInstallJobs (RecordingReporter& reporter, int timeoutSeconds = 120);
+// Runs the extraction job (which queues the deployment job into installDir) on a worker as the
+// controller does, and waits for the report that ends the run (at most timeoutSeconds); then stops
+// the worker.
+std::vector<Recorded> runInstallJobs (const std::wstring& installDir, RecordingReporter& reporter, int timeoutSeconds = 120);
 } // namespace testsupport

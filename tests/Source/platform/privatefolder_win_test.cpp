@@ -1,5 +1,6 @@
 #include "privatefolder.h"
 
+#include "privatefolder_win.h"
 #include "testsupport.h"
 
 #include <gtest/gtest.h>

@@ -170,7 +170,7 @@ TEST (DeploymentTransaction, AFailedRunLeavesTheFolderAsItWas)
     // A payload file gone once three were copied: the fourth copy fails.
     std::vector<std::wstring> files;
     ASSERT_TRUE (listFiles (source.path(), L"*", files));
-    testsupport::RecordingReporter recording ({}, [&] (Report report, uint32_t done, uint32_t) {
+    testsupport::RecordingReporter recording ([&] (Report report, uint32_t done, uint32_t) {
         if (report == Report::DeploymentProgress && done == 3)
             deletePlainFile (files[3]);
     });

@@ -70,11 +70,11 @@ TEST (Faults, AVolumeFillingUpDuringExtractionFailsTheRun)
         GTEST_SKIP() << volume.whyMissing();
 
     TempDir installDir;
-    RecordingReporter recording (installDir.path());
+    RecordingReporter recording;
     // The extraction folder goes to the temporary folder, here the small volume. The payload
     // unpacks to more than the volume holds.
     testsupport::ScopedTemporaryFolder temporary (volume.path());
-    const auto reports = testsupport::runInstallJobs (recording);
+    const auto reports = testsupport::runInstallJobs (installDir.path(), recording);
 
     ASSERT_FALSE (reports.empty());
     EXPECT_EQ (reports.back().report, Report::ExtractionFailed);
@@ -246,7 +246,7 @@ TEST (Faults, AnExtractionFolderRemovedMidRunFailsTheRunAndLeavesTheInstallation
                 expected[toUtf8 (name)] = testsupport::readFile (below (fixtureTree(), name));
 
         bool removed = false;
-        RecordingReporter recording (installDir.path(), [&] (Report report, uint32_t done, uint32_t) {
+        RecordingReporter recording ([&] (Report report, uint32_t done, uint32_t) {
             if (report == c.report && done == c.done && ! removed)
             {
                 // Let go of first: held, the folder cannot be removed on Windows.
@@ -254,7 +254,7 @@ TEST (Faults, AnExtractionFolderRemovedMidRunFailsTheRunAndLeavesTheInstallation
                 removed = true;
             }
         });
-        const auto reports = testsupport::runInstallJobs (recording);
+        const auto reports = testsupport::runInstallJobs (installDir.path(), recording);
 
         ASSERT_TRUE (removed) << c.when;
         ASSERT_FALSE (reports.empty()) << c.when;

@@ -69,10 +69,10 @@ TEST (OutOfMemory, ThePayloadIsNeverCopied)
     const auto payload = viewResource (product::kPayloadResourceType, product::kPayloadResourceId);
     ASSERT_TRUE (payload.has_value());
 
-    testsupport::RecordingReporter reporter (target.path());
+    testsupport::RecordingReporter reporter;
     seen = 0;
     watched = payload->size;
-    testsupport::runInstallJobs (reporter, 60);
+    testsupport::runInstallJobs (target.path(), reporter, 60);
     watched = 0;
     EXPECT_EQ (reporter.kinds().back(), Report::DeploymentFinished);
     EXPECT_EQ (seen, 0) << "an allocation of the payload's size was made";
