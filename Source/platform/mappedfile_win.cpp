@@ -1,21 +1,20 @@
 #include "mappedfile.h"
 
-#include <windows.h>
+#include "ownedhandle_win.h"
 
 std::unique_ptr<MappedFile> MappedFile::open (const std::wstring& path)
 {
-    const HANDLE file = CreateFileW (path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    // The view keeps the mapping and the mapping the file: both handles close once it is made.
+    const OwnedHandle file (CreateFileW (path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (! file.valid())
         return nullptr;
     LARGE_INTEGER size {};
-    HANDLE mapping = nullptr;
-    if (GetFileSizeEx (file, &size) && size.QuadPart > 0)
-        mapping = CreateFileMappingW (file, nullptr, PAGE_READONLY, 0, 0, nullptr);
-    CloseHandle (file); // the mapping keeps the file
-    if (mapping == nullptr)
+    if (! GetFileSizeEx (file.get(), &size) || size.QuadPart <= 0)
         return nullptr;
-    const void* view = MapViewOfFile (mapping, FILE_MAP_READ, 0, 0, 0);
-    CloseHandle (mapping); // the view keeps the mapping
+    const OwnedHandle mapping (CreateFileMappingW (file.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
+    if (! mapping.valid())
+        return nullptr;
+    const void* view = MapViewOfFile (mapping.get(), FILE_MAP_READ, 0, 0, 0);
     if (view == nullptr)
         return nullptr;
     return std::unique_ptr<MappedFile> (new MappedFile (static_cast<const uint8_t*> (view), static_cast<size_t> (size.QuadPart)));

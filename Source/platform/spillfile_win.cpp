@@ -1,12 +1,13 @@
 #include "spillfile.h"
 
+#include "ownedhandle_win.h"
+
 #include <atomic>
 #include <string>
-#include <windows.h>
 
 struct SpillFile::Native
 {
-    HANDLE file = INVALID_HANDLE_VALUE;
+    OwnedHandle file;
 };
 
 std::unique_ptr<SpillFile> SpillFile::create (const std::wstring& folder)
@@ -25,7 +26,7 @@ std::unique_ptr<SpillFile> SpillFile::create (const std::wstring& folder)
     if (file == INVALID_HANDLE_VALUE)
         return nullptr;
     auto native = std::make_unique<Native>();
-    native->file = file;
+    *native->file.receive() = file;
     return std::unique_ptr<SpillFile> (new SpillFile (std::move (native)));
 }
 
@@ -34,8 +35,7 @@ SpillFile::SpillFile (std::unique_ptr<Native> native) : native_ (std::move (nati
 SpillFile::~SpillFile()
 {
     if (mapped_ != nullptr)
-        UnmapViewOfFile (mapped_);
-    CloseHandle (native_->file);
+        UnmapViewOfFile (mapped_); // before the file, whose closing deletes it
 }
 
 bool SpillFile::append (const void* data, size_t size)
@@ -47,7 +47,7 @@ bool SpillFile::append (const void* data, size_t size)
     {
         const DWORD chunk = static_cast<DWORD> (size < (1u << 30) ? size : (1u << 30));
         DWORD written = 0;
-        if (! WriteFile (native_->file, bytes, chunk, &written, nullptr) || written == 0)
+        if (! WriteFile (native_->file.get(), bytes, chunk, &written, nullptr) || written == 0)
             return false;
         bytes += written;
         size -= written;
@@ -60,11 +60,11 @@ const uint8_t* SpillFile::map()
 {
     if (mapped_ == nullptr && size_ > 0)
     {
-        const HANDLE mapping = CreateFileMappingW (native_->file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+        const HANDLE mapping = CreateFileMappingW (native_->file.get(), nullptr, PAGE_READONLY, 0, 0, nullptr);
         if (mapping != nullptr)
         {
+            const OwnedHandle owned (mapping); // the view keeps the mapping
             mapped_ = static_cast<const uint8_t*> (MapViewOfFile (mapping, FILE_MAP_READ, 0, 0, 0));
-            CloseHandle (mapping); // the view keeps the mapping
         }
     }
     return mapped_;
