@@ -88,18 +88,18 @@ void InstallerApp::parseCommandLine (const std::vector<std::wstring>& arguments)
     mode_ = options_.kind == RunKind::Update ? InstallMode::Update : InstallMode::Interactive;
 }
 
-bool InstallerApp::isSilentRun() const
+bool InstallerApp::_isSilentRun() const
 {
     return options_.kind == RunKind::Silent || options_.kind == RunKind::SilentWithProgress;
 }
 
 void InstallerApp::prepare()
 {
-    presetAutostart();
+    _presetAutostart();
     start();
 }
 
-void InstallerApp::presetAutostart()
+void InstallerApp::_presetAutostart()
 {
     InstallSettings::setAutostart (options_.autostart.value_or (autostartAtStart (mode_ == InstallMode::Update, InstallSettings::getAutostart())));
 }
@@ -107,26 +107,26 @@ void InstallerApp::presetAutostart()
 void InstallerApp::start()
 {
     worker_ = std::make_unique<TwThread>();
-    readRegisteredState();
-    resolveInstallPath();
+    _readRegisteredState();
+    _resolveInstallPath();
 
     // What a killed run left is undone on the worker, never on the message thread: the window
     // shows at once, however long the earlier files take to come back. An update starts its job
     // before the window is built (building and showing it takes a processor the job leaves idle
     // at first); its reports wait for the message thread, which takes them once the window stands.
-    const bool updating = mode_ == InstallMode::Update || isSilentRun();
-    if (isSilentRun() && ! options_.installDir.empty() && ! takeChosenDirectory())
+    const bool updating = mode_ == InstallMode::Update || _isSilentRun();
+    if (_isSilentRun() && ! options_.installDir.empty() && ! _takeChosenDirectory())
     {
-        endSilentRun (RunOutcome::Failed);
+        _endSilentRun (RunOutcome::Failed);
         return;
     }
     if (updating)
         startUpdateInstall (true);
     else if (worker_->start())
-        worker_->postTask ([this, folder = installPath_] { recoverEarlierRuns (folder); });
+        worker_->postTask ([this, folder = installPath_] { _recoverEarlierRuns (folder); });
     const bool failedBeforeTheWindow = stage_ == InstallStage::Failed;
     // Silent: no window at all; a failed start has ended the run already.
-    if (options_.kind == RunKind::Silent || (isSilentRun() && failedBeforeTheWindow))
+    if (options_.kind == RunKind::Silent || (_isSilentRun() && failedBeforeTheWindow))
         return;
 
     window_ = std::make_unique<MainWindowHolder>();
@@ -135,7 +135,7 @@ void InstallerApp::start()
 
     if (failedBeforeTheWindow)
     {
-        failInstall (&MainContentComponent::showCopyFailedMessage);
+        _failInstall (&MainContentComponent::showCopyFailedMessage);
         return;
     }
     if (! updating)
@@ -143,13 +143,13 @@ void InstallerApp::start()
         window_->getContent()->showWelcomeView();
         return;
     }
-    setCloseButtonEnabled (false);
+    _setCloseButtonEnabled (false);
     window_->getContent()->showInstallingView();
     if (installing_)
-        setInstalling (true); // now with the window the session's end is asked to wait by
+        _setInstalling (true); // now with the window the session's end is asked to wait by
 }
 
-void InstallerApp::readRegisteredState()
+void InstallerApp::_readRegisteredState()
 {
     const RecordedInstallation recorded = readRecordedInstallation();
     lastVersion_ = recorded.lastVersion;
@@ -158,13 +158,13 @@ void InstallerApp::readRegisteredState()
     InstallSettings::setRegisteredInstallPath (registeredInstallPath_);
 }
 
-void InstallerApp::resolveInstallPath()
+void InstallerApp::_resolveInstallPath()
 {
     installPath_ = chooseInstallDir (InstallSettings::getRegisteredInstallPath(), InstallSettings::getCompanyName(),
                                      InstallSettings::getProductName());
 }
 
-void InstallerApp::recoverEarlierRuns (const std::wstring& installFolder)
+void InstallerApp::_recoverEarlierRuns (const std::wstring& installFolder)
 {
     // This process holds the installer's instance mutex: no other run uses these any more. What a
     // killed run left in the install folder is undone before anything else happens on the worker,
@@ -180,7 +180,7 @@ void InstallerApp::startInstall (void* parentWindow)
     if (! confirmProductStopped (messages))
         return;
 
-    setCloseButtonEnabled (false);
+    _setCloseButtonEnabled (false);
     if (auto* content = contentOf (window_.get()))
         content->showInstallingView();
     startUpdateInstall (false);
@@ -191,7 +191,7 @@ void InstallerApp::startUpdateInstall (bool unattended)
     makeInstallFolder (installPath_);
     if (worker_ == nullptr)
         return;
-    setInstalling (true);
+    _setInstalling (true);
     TwThread* const thread = worker_.get();
     // Unattended, the product is asked to exit first, so that the files it runs from can be put
     // back and replaced; one that keeps running leaves the choice to the user, as a product that
@@ -200,10 +200,10 @@ void InstallerApp::startUpdateInstall (bool unattended)
         if (unattended)
         {
             const bool stopped = tryStopProductSilently();
-            recoverEarlierRuns (folder);
+            _recoverEarlierRuns (folder);
             if (! stopped)
             {
-                runOnMessageThread ([] { instance()->offerInstallWhileProductRuns(); });
+                runOnMessageThread ([] { instance()->_offerInstallWhileProductRuns(); });
                 return;
             }
         }
@@ -214,11 +214,11 @@ void InstallerApp::startUpdateInstall (bool unattended)
     if (! worker_->start() || ! worker_->postTask (job))
     {
         TWLOG (product::kLogModule) << L"the install worker did not start";
-        failInstall (&MainContentComponent::showCopyFailedMessage);
+        _failInstall (&MainContentComponent::showCopyFailedMessage);
     }
 }
 
-bool InstallerApp::takeChosenDirectory()
+bool InstallerApp::_takeChosenDirectory()
 {
     std::wstring accepted;
     switch (checkInstallDir (options_.installDir, InstallSettings::getCompanyName(), InstallSettings::getProductName(), accepted))
@@ -236,33 +236,33 @@ bool InstallerApp::takeChosenDirectory()
     return false;
 }
 
-void InstallerApp::endSilentRun (RunOutcome outcome)
+void InstallerApp::_endSilentRun (RunOutcome outcome)
 {
     const int code = exitCodeOf (outcome);
     TWLOG (product::kLogModule) << L"silent run ended, exit code " << static_cast<int32_t> (code);
-    setInstalling (false);
+    _setInstalling (false);
     if (auto* application = juce::JUCEApplicationBase::getInstance())
         application->setApplicationReturnValue (code);
     // Ended from the message loop: the run may be ending while the controller is still starting.
     runOnMessageThread ([] { instance()->quit(); });
 }
 
-void InstallerApp::offerInstallWhileProductRuns()
+void InstallerApp::_offerInstallWhileProductRuns()
 {
-    if (isSilentRun())
+    if (_isSilentRun())
     {
         TWLOG (product::kLogModule) << L"the product runs and did not exit when asked: nothing installed";
-        endSilentRun (RunOutcome::ProductRunning);
+        _endSilentRun (RunOutcome::ProductRunning);
         return;
     }
-    setInstalling (false);
+    _setInstalling (false);
     stage_ = InstallStage::Ready;
-    setCloseButtonEnabled (true);
+    _setCloseButtonEnabled (true);
     if (auto* content = contentOf (window_.get()))
         content->showWelcomeView();
 }
 
-FinishingInputs InstallerApp::finishingInputs() const
+FinishingInputs InstallerApp::_finishingInputs() const
 {
     FinishingInputs inputs;
     inputs.installPath = installPath_;
@@ -276,11 +276,11 @@ FinishingInputs InstallerApp::finishingInputs() const
     return inputs;
 }
 
-void InstallerApp::finishInstall()
+void InstallerApp::_finishInstall()
 {
-    finishInstallation (finishingInputs(), InstallSettings::getAutostart());
-    setInstalling (false);
-    if (isSilentRun())
+    finishInstallation (_finishingInputs(), InstallSettings::getAutostart());
+    _setInstalling (false);
+    if (_isSilentRun())
     {
         // As the desktop's user: the installer may run elevated, the product must not.
         if (options_.launch)
@@ -288,12 +288,12 @@ void InstallerApp::finishInstall()
         const bool restart = deploymentLeftFilesForRestart();
         if (restart)
             TWLOG (product::kLogModule) << L"a file in use is left to be deleted at the next restart";
-        endSilentRun (restart ? RunOutcome::RestartNeeded : RunOutcome::Success);
+        _endSilentRun (restart ? RunOutcome::RestartNeeded : RunOutcome::Success);
         return;
     }
 
     stage_ = InstallStage::Succeeded;
-    setCloseButtonEnabled (true);
+    _setCloseButtonEnabled (true);
     if (auto* content = contentOf (window_.get()))
     {
         content->showFinishedView();
@@ -357,7 +357,7 @@ std::wstring InstallerApp::productExePath() const
     return productExecutablePath (installPath_);
 }
 
-void InstallerApp::setInstalling (bool installing)
+void InstallerApp::_setInstalling (bool installing)
 {
     installing_ = installing;
     auto* peer = window_ != nullptr && window_->getWindow() != nullptr ? window_->getWindow()->getPeer() : nullptr;
@@ -368,7 +368,7 @@ void InstallerApp::setInstalling (bool installing)
         letSessionEnd (nativeWindow);
 }
 
-void InstallerApp::setCloseButtonEnabled (bool enabled)
+void InstallerApp::_setCloseButtonEnabled (bool enabled)
 {
     if (window_ != nullptr)
         window_->setCloseButtonEnabled (enabled);
@@ -377,22 +377,22 @@ void InstallerApp::setCloseButtonEnabled (bool enabled)
 //==============================================================================
 // Every report is seen by the listener on the job's thread, then handled on the message thread by
 // the process's controller.
-void InstallerApp::notifyExtractionStarted() { report (InstallReport::ExtractionStarted); }
-void InstallerApp::notifyExtractionProgress (uint32_t done, uint32_t total) { report (InstallReport::ExtractionProgress, done, total); }
-void InstallerApp::notifyExtractionFailed() { report (InstallReport::ExtractionFailed); }
-void InstallerApp::notifyDeploymentStarted() { report (InstallReport::DeploymentStarted); }
-void InstallerApp::notifyDeploymentProgress (uint32_t done, uint32_t total) { report (InstallReport::DeploymentProgress, done, total); }
-void InstallerApp::notifyDeploymentFailed() { report (InstallReport::DeploymentFailed); }
-void InstallerApp::notifyDeploymentFinished() { report (InstallReport::DeploymentFinished); }
+void InstallerApp::notifyExtractionStarted() { _report (InstallReport::ExtractionStarted); }
+void InstallerApp::notifyExtractionProgress (uint32_t done, uint32_t total) { _report (InstallReport::ExtractionProgress, done, total); }
+void InstallerApp::notifyExtractionFailed() { _report (InstallReport::ExtractionFailed); }
+void InstallerApp::notifyDeploymentStarted() { _report (InstallReport::DeploymentStarted); }
+void InstallerApp::notifyDeploymentProgress (uint32_t done, uint32_t total) { _report (InstallReport::DeploymentProgress, done, total); }
+void InstallerApp::notifyDeploymentFailed() { _report (InstallReport::DeploymentFailed); }
+void InstallerApp::notifyDeploymentFinished() { _report (InstallReport::DeploymentFinished); }
 
-void InstallerApp::report (InstallReport report, uint32_t done, uint32_t total)
+void InstallerApp::_report (InstallReport report, uint32_t done, uint32_t total)
 {
     if (reportListener_)
         reportListener_ (report, done, total);
-    runOnMessageThread ([report, done, total] { instance()->react (report, done, total); });
+    runOnMessageThread ([report, done, total] { instance()->_react (report, done, total); });
 }
 
-void InstallerApp::react (InstallReport report, uint32_t done, uint32_t total)
+void InstallerApp::_react (InstallReport report, uint32_t done, uint32_t total)
 {
     MainContentComponent* const content = contentOf (window_.get());
     switch (report)
@@ -406,7 +406,7 @@ void InstallerApp::react (InstallReport report, uint32_t done, uint32_t total)
             if (content != nullptr)
                 content->showExtractProgress (done, total);
             break;
-        case InstallReport::ExtractionFailed: failInstall (&MainContentComponent::showPackageDamagedMessage); break;
+        case InstallReport::ExtractionFailed: _failInstall (&MainContentComponent::showPackageDamagedMessage); break;
         case InstallReport::DeploymentStarted:
             stage_ = InstallStage::Deploying;
             if (content != nullptr)
@@ -416,23 +416,23 @@ void InstallerApp::react (InstallReport report, uint32_t done, uint32_t total)
             if (content != nullptr)
                 content->showInstallProgress (done, total);
             break;
-        case InstallReport::DeploymentFailed: failInstall (&MainContentComponent::showCopyFailedMessage); break;
-        case InstallReport::DeploymentFinished: finishInstall(); break;
+        case InstallReport::DeploymentFailed: _failInstall (&MainContentComponent::showCopyFailedMessage); break;
+        case InstallReport::DeploymentFinished: _finishInstall(); break;
     }
 }
 
-void InstallerApp::failInstall (void (MainContentComponent::*showMessage)())
+void InstallerApp::_failInstall (void (MainContentComponent::*showMessage)())
 {
-    setInstalling (false);
+    _setInstalling (false);
     stage_ = InstallStage::Failed;
-    if (isSilentRun())
+    if (_isSilentRun())
     {
         TWLOG (product::kLogModule) << L"the install failed: "
                                     << (showMessage == &MainContentComponent::showPackageDamagedMessage ? L"the package is damaged" : L"the files could not be copied");
-        endSilentRun (RunOutcome::Failed);
+        _endSilentRun (RunOutcome::Failed);
         return;
     }
-    setCloseButtonEnabled (true);
+    _setCloseButtonEnabled (true);
     if (auto* content = contentOf (window_.get()))
     {
         content->showErrorView();

@@ -90,37 +90,37 @@ public:
 
 private:
     void start();
-    void presetAutostart();
-    void readRegisteredState();
-    void resolveInstallPath();
+    void _presetAutostart();
+    void _readRegisteredState();
+    void _resolveInstallPath();
     // On the worker, given the install folder as it was when posted: the message thread may
     // choose another meanwhile.
-    void recoverEarlierRuns (const std::wstring& installFolder);
+    void _recoverEarlierRuns (const std::wstring& installFolder);
     // Posts the install's job to the worker: unattended, after asking the product to exit and
     // undoing what a killed run left.
     void startUpdateInstall (bool unattended);
     // An unattended update whose product keeps running: the welcome view, the choice the user's
     // (a silent run ends with its exit code instead).
-    void offerInstallWhileProductRuns();
+    void _offerInstallWhileProductRuns();
     // A silent run asked by a deployment tool: no window (or the progress alone), no question,
     // the outcome in the exit code.
-    bool isSilentRun() const;
+    bool _isSilentRun() const;
     // Takes the folder the command line chose, completed and checked as the options panel does;
     // false (logged) if it is refused.
-    bool takeChosenDirectory();
+    bool _takeChosenDirectory();
     // Ends a silent run with the outcome's exit code.
-    void endSilentRun (RunOutcome outcome);
-    void finishInstall();
-    FinishingInputs finishingInputs() const;
-    void setCloseButtonEnabled (bool enabled);
+    void _endSilentRun (RunOutcome outcome);
+    void _finishInstall();
+    FinishingInputs _finishingInputs() const;
+    void _setCloseButtonEnabled (bool enabled);
     // Marks the install as running or ended; while it runs the session is asked to wait.
-    void setInstalling (bool installing);
+    void _setInstalling (bool installing);
     // Failed stage, close button enabled, error view with the given message.
-    void failInstall (void (MainContentComponent::*showMessage)());
+    void _failInstall (void (MainContentComponent::*showMessage)());
     void timerCallback() override;
-    // A job's report: to the listener at once, then react() on the message thread.
-    void report (InstallReport report, uint32_t done = 0, uint32_t total = 0);
-    void react (InstallReport report, uint32_t done, uint32_t total);
+    // A job's report: to the listener at once, then _react() on the message thread.
+    void _report (InstallReport report, uint32_t done = 0, uint32_t total = 0);
+    void _react (InstallReport report, uint32_t done, uint32_t total);
 
     std::wstring installPath_;
     std::unique_ptr<TwNamedMutex> instanceMutex_;

@@ -2,7 +2,7 @@
 
 #include "twfolder.h"
 
-intptr_t TwFile::openInFolder (uint32_t mode) const
+intptr_t TwFile::_openInFolder (uint32_t mode) const
 {
     if (folder_ == nullptr)
         return -1;

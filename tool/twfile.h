@@ -55,7 +55,7 @@ private:
     struct Native;
 
     // The descriptor or handle of a file opened in its folder, or -1.
-    intptr_t openInFolder (uint32_t mode) const;
+    intptr_t _openInFolder (uint32_t mode) const;
 
     std::wstring path_;
     std::shared_ptr<const TwFolder> folder_;

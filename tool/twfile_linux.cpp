@@ -45,7 +45,7 @@ bool TwFile::open (uint32_t mode)
     if (mode & kWrite)
         flags |= O_CREAT;
 
-    native_->descriptor = name_.empty() ? ::open (toUtf8 (path_).c_str(), flags, 0644) : static_cast<int> (openInFolder (mode));
+    native_->descriptor = name_.empty() ? ::open (toUtf8 (path_).c_str(), flags, 0644) : static_cast<int> (_openInFolder (mode));
     if (native_->descriptor < 0)
         return false;
 

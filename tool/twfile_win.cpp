@@ -39,7 +39,7 @@ bool TwFile::open (uint32_t mode)
     if (name_.empty())
         native_->handle = CreateFileW (path_.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                        (mode & kWrite) ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    else if (const intptr_t opened = openInFolder (mode); opened != -1)
+    else if (const intptr_t opened = _openInFolder (mode); opened != -1)
         native_->handle = reinterpret_cast<HANDLE> (opened);
     if (native_->handle == INVALID_HANDLE_VALUE)
         return false;

@@ -131,7 +131,7 @@ TwLog& TwLog::instance()
     static TwLog* const log = [] {
         auto* created = new TwLog();
         logInstance = created;
-        std::atexit (&TwLog::stopAtExit);
+        std::atexit (&TwLog::_stopAtExit);
         return created;
     }();
     return *log;
@@ -165,7 +165,7 @@ std::wstring TwLog::logFileName()
     return name + L".log";
 }
 
-std::shared_ptr<const TwFolder> TwLog::openLogFolder()
+std::shared_ptr<const TwFolder> TwLog::_openLogFolder()
 {
     const std::wstring base = logBaseFolder();
     if (base.empty())
@@ -177,12 +177,12 @@ std::shared_ptr<const TwFolder> TwLog::openLogFolder()
 
 TwLog::TwLog() : path_ (logFilePath())
 {
-    start();
+    _start();
 }
 
-void TwLog::start()
+void TwLog::_start()
 {
-    writerThread_ = TwNativeThread::create (&TwLog::writerEntry, this);
+    writerThread_ = TwNativeThread::create (&TwLog::_writerEntry, this);
     if (writerThread_ != nullptr)
         threadId_ = writerThread_->id();
     push ("Dellmoor", __FILE__, "TwLog::start", __LINE__, L"Start...");
@@ -210,18 +210,18 @@ void TwLog::copyTo (const std::wstring& path)
     wakeEvent_.signal();
 }
 
-void TwLog::writerEntry (void* self)
+void TwLog::_writerEntry (void* self)
 {
-    static_cast<TwLog*> (self)->writerMain();
+    static_cast<TwLog*> (self)->_writerMain();
 }
 
-void TwLog::writerMain()
+void TwLog::_writerMain()
 {
     {
         // The log is the desktop user's: its folders and file are made (and an old one set aside)
         // as that user; the open file is written from then on. A copy asked for is not.
         const TwAsDesktopUser asUser;
-        folder_ = path_.empty() ? nullptr : openLogFolder();
+        folder_ = path_.empty() ? nullptr : _openLogFolder();
         file_ = std::make_unique<TwFile> (folder_, logFileName());
         file_->open (TwFile::kRead | TwFile::kWrite | TwFile::kAppend);
         if (file_->size() > kLogRotateSize)
@@ -244,17 +244,17 @@ void TwLog::writerMain()
         // The flag is read before the batch is taken, so every entry queued before the stop
         // began is in the last batch.
         const bool stopping = logStopped;
-        writeBatch();
+        _writeBatch();
         if (stopping)
         {
-            writeEndRecord();
+            _writeEndRecord();
             break;
         }
     }
     file_->close();
 }
 
-void TwLog::writeBatch()
+void TwLog::_writeBatch()
 {
     std::deque<std::unique_ptr<TwLogEntry>> batch;
     std::wstring copyPath;
@@ -293,7 +293,7 @@ void TwLog::writeBatch()
     }
 }
 
-void TwLog::writeEndRecord()
+void TwLog::_writeEndRecord()
 {
     const std::string record = formatTimestamp (TwLogTime::now()) + " End..\r\n";
     file_->write (record.data(), static_cast<int64_t> (record.size()));
@@ -301,13 +301,13 @@ void TwLog::writeEndRecord()
         copy_->write (record.data(), static_cast<int64_t> (record.size()));
 }
 
-void TwLog::stopAtExit()
+void TwLog::_stopAtExit()
 {
     if (logInstance != nullptr)
-        logInstance->stop();
+        logInstance->_stop();
 }
 
-void TwLog::stop()
+void TwLog::_stop()
 {
     logStopped = true;
     wakeEvent_.signal();

@@ -94,17 +94,17 @@ public:
 private:
     TwLog();
 
-    void start();
-    void stop();
-    static void stopAtExit();
-    static void writerEntry (void* self);
-    void writerMain();
-    void writeBatch();
-    void writeEndRecord();
+    void _start();
+    void _stop();
+    static void _stopAtExit();
+    static void _writerEntry (void* self);
+    void _writerMain();
+    void _writeBatch();
+    void _writeEndRecord();
 
     // The log's folder, held open from the start: the log is created, emptied and renamed only
     // through it, so that a link planted in the user's folders never leads a write elsewhere.
-    static std::shared_ptr<const TwFolder> openLogFolder();
+    static std::shared_ptr<const TwFolder> _openLogFolder();
 
     uint32_t threadId_ = 0;
     std::wstring path_;

@@ -12,10 +12,10 @@ public:
 };
 
 // A task that calls one callable. An empty callable throws std::bad_function_call when run.
-class AsyncFunctionTask : public TwTask
+class TwAsyncFunctionTask : public TwTask
 {
 public:
-    explicit AsyncFunctionTask (std::function<void()> function) : function_ (std::move (function)) {}
+    explicit TwAsyncFunctionTask (std::function<void()> function) : function_ (std::move (function)) {}
 
     void run() override { function_(); }
 

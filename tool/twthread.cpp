@@ -15,7 +15,7 @@ bool TwThreadBase::start()
     if (handle_ != nullptr)
         return true;
 
-    handle_ = TwNativeThread::create (&TwThreadBase::threadEntry, this);
+    handle_ = TwNativeThread::create (&TwThreadBase::_threadEntry, this);
     if (handle_ == nullptr)
         return false;
 
@@ -23,7 +23,7 @@ bool TwThreadBase::start()
     return true;
 }
 
-void TwThreadBase::threadEntry (void* self)
+void TwThreadBase::_threadEntry (void* self)
 {
     // An exception escaping run() is not caught: the platform's crash handling takes it, since
     // the thread's state can no longer be trusted.
@@ -110,7 +110,7 @@ bool TwThread::postTask (std::function<void()> function)
     if (loop_ == nullptr || ! running_)
         return false;
 
-    loop_->postTask (std::make_shared<AsyncFunctionTask> (std::move (function)));
+    loop_->postTask (std::make_shared<TwAsyncFunctionTask> (std::move (function)));
     return true;
 }
 

@@ -36,7 +36,7 @@ protected:
     void waitAndRelease();
 
 private:
-    static void threadEntry (void* self);
+    static void _threadEntry (void* self);
 
     uint32_t threadId_ = 0;
     std::unique_ptr<TwNativeThread> handle_;

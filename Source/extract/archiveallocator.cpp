@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-ArchiveAllocator::ArchiveAllocator() : callbacks_ { { allocate, release }, this }
+ArchiveAllocator::ArchiveAllocator() : callbacks_ { { _allocate, _release }, this }
 {
 }
 
@@ -12,7 +12,7 @@ ArchiveAllocator::~ArchiveAllocator()
         std::free (address);
 }
 
-void* ArchiveAllocator::allocate (ISzAllocPtr callbacks, size_t size)
+void* ArchiveAllocator::_allocate (ISzAllocPtr callbacks, size_t size)
 {
     if (size == 0)
         return nullptr;
@@ -32,7 +32,7 @@ void* ArchiveAllocator::allocate (ISzAllocPtr callbacks, size_t size)
     return address;
 }
 
-void ArchiveAllocator::release (ISzAllocPtr callbacks, void* address)
+void ArchiveAllocator::_release (ISzAllocPtr callbacks, void* address)
 {
     if (address == nullptr)
         return;

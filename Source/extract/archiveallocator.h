@@ -26,8 +26,8 @@ private:
         ArchiveAllocator* owner;
     };
 
-    static void* allocate (ISzAllocPtr callbacks, size_t size);
-    static void release (ISzAllocPtr callbacks, void* address);
+    static void* _allocate (ISzAllocPtr callbacks, size_t size);
+    static void _release (ISzAllocPtr callbacks, void* address);
 
     Callbacks callbacks_;
     std::unordered_set<void*> held_;

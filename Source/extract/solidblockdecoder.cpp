@@ -127,15 +127,15 @@ SolidBlockDecoder::SolidBlockDecoder (const CSzArEx& db, UInt32 folderIndex, con
     }
     // Ahead of another block, only what that one leaves; running, at least one window.
     const bool ahead = aheadOf != 0;
-    addWindows (ahead ? fitting (windowBudget - std::min (aheadOf, windowBudget)) : windowsWanted_);
+    _addWindows (ahead ? fitting (windowBudget - std::min (aheadOf, windowBudget)) : windowsWanted_);
     if (windows_.empty() && ! ahead)
         stopTaking_ = true;
-    startThreads();
+    _startThreads();
 }
 
 // More windows, as many as the memory holds, each free for the next piece waiting. The room of the
 // list is reserved at the start, so that adding to it moves no window a decoder is using.
-void SolidBlockDecoder::addWindows (size_t count)
+void SolidBlockDecoder::_addWindows (size_t count)
 {
     const std::lock_guard<std::mutex> lock (mutex_);
     while (windows_.size() < std::min (count, windowsWanted_))
@@ -150,7 +150,7 @@ void SolidBlockDecoder::addWindows (size_t count)
 }
 
 // A decoder for each window, up to the threads asked for and the pieces there are.
-void SolidBlockDecoder::startThreads()
+void SolidBlockDecoder::_startThreads()
 {
     size_t windows = 0;
     {
@@ -162,7 +162,7 @@ void SolidBlockDecoder::startThreads()
     {
         try
         {
-            threads_.emplace_back (&SolidBlockDecoder::work, this);
+            threads_.emplace_back (&SolidBlockDecoder::_work, this);
         }
         catch (const std::system_error&)
         {
@@ -193,22 +193,22 @@ void SolidBlockDecoder::grow()
         if (stopTaking_ || windows_.size() >= windowsWanted_)
             return;
     }
-    addWindows (windowsWanted_);
+    _addWindows (windowsWanted_);
     {
         const std::lock_guard<std::mutex> lock (mutex_);
         if (windows_.empty())
             stopTaking_ = true; // not one window's memory: the block fails as a damaged one would
     }
-    startThreads();
+    _startThreads();
 }
 
 SolidBlockDecoder::~SolidBlockDecoder()
 {
-    stopThreads();
+    _stopThreads();
 }
 
 // The decoders stop at their next step, and any one waiting for room or a window is let go.
-void SolidBlockDecoder::stopThreads()
+void SolidBlockDecoder::_stopThreads()
 {
     abandoned_ = true;
     {
@@ -223,7 +223,7 @@ void SolidBlockDecoder::stopThreads()
 
 // Takes the pieces in order, each once a window is free, so that the front of the block is always
 // being decoded.
-void SolidBlockDecoder::work()
+void SolidBlockDecoder::_work()
 {
     for (;;)
     {
@@ -241,7 +241,7 @@ void SolidBlockDecoder::work()
             progress_[index].window = window;
             memory = windows_[static_cast<size_t> (window)].data();
         }
-        const SRes result = decodePiece (index, memory);
+        const SRes result = _decodePiece (index, memory);
         {
             const std::lock_guard<std::mutex> lock (mutex_);
             Progress& progress = progress_[index];
@@ -259,7 +259,7 @@ void SolidBlockDecoder::work()
 
 // Waits until the piece's window has room past decoded (the caller has taken what lies there) and
 // gives how much; 0 if the block is given up meanwhile.
-size_t SolidBlockDecoder::waitForRoom (size_t index, size_t decoded, size_t capacity)
+size_t SolidBlockDecoder::_waitForRoom (size_t index, size_t decoded, size_t capacity)
 {
     std::unique_lock<std::mutex> lock (mutex_);
     freed_.wait (lock, [&] { return abandoned_ || progress_[index].released + capacity > decoded; });
@@ -270,7 +270,7 @@ size_t SolidBlockDecoder::waitForRoom (size_t index, size_t decoded, size_t capa
 // errors. A piece before the last ends where the next begins, between two chunks. A piece larger
 // than its window goes round it, never over bytes the caller has not taken: the decoder's history
 // is the last dictionary's length before its position, which the window's size leaves in place.
-SRes SolidBlockDecoder::decodePiece (size_t index, uint8_t* window)
+SRes SolidBlockDecoder::_decodePiece (size_t index, uint8_t* window)
 {
     const Lzma2Piece& piece = pieces_[index];
     const bool last = index + 1 == pieces_.size();
@@ -302,7 +302,7 @@ SRes SolidBlockDecoder::decodePiece (size_t index, uint8_t* window)
         size_t room = size - decoded;
         if (ring && decoded < size)
         {
-            const size_t space = waitForRoom (index, decoded, capacity);
+            const size_t space = _waitForRoom (index, decoded, capacity);
             if (space == 0)
             {
                 result = SZ_ERROR_PROGRESS;
@@ -343,7 +343,7 @@ SRes SolidBlockDecoder::decodePiece (size_t index, uint8_t* window)
             result = SZ_ERROR_DATA;
             break;
         }
-        publish (index, decoded);
+        _publish (index, decoded);
         // A packed piece is read once: its pages go back as the decoding passes them, so that the
         // pieces decoding at once count for a step each rather than whole.
         if (releaseRead_ && consumed - given >= kStep)
@@ -360,7 +360,7 @@ SRes SolidBlockDecoder::decodePiece (size_t index, uint8_t* window)
     return result;
 }
 
-void SolidBlockDecoder::publish (size_t index, size_t decoded)
+void SolidBlockDecoder::_publish (size_t index, size_t decoded)
 {
     {
         const std::lock_guard<std::mutex> lock (mutex_);
@@ -370,7 +370,7 @@ void SolidBlockDecoder::publish (size_t index, size_t decoded)
 }
 
 // Gives the room of the stretch handed out last back to its piece's decoder.
-void SolidBlockDecoder::releaseTaken()
+void SolidBlockDecoder::_releaseTaken()
 {
     if (unreleased_ == 0)
         return;
@@ -384,9 +384,9 @@ void SolidBlockDecoder::releaseTaken()
 
 // The next stretch of decoded bytes straight from the front piece's window (at most most, never
 // across the window's end): they stay there until the next call.
-bool SolidBlockDecoder::take (size_t most, const uint8_t*& data, size_t& count)
+bool SolidBlockDecoder::_take (size_t most, const uint8_t*& data, size_t& count)
 {
-    releaseTaken();
+    _releaseTaken();
     std::unique_lock<std::mutex> lock (mutex_);
     for (;;)
     {
@@ -426,7 +426,7 @@ bool SolidBlockDecoder::take (size_t most, const uint8_t*& data, size_t& count)
 // The same with the x86 filter, which changes the bytes: they are copied out of the windows and
 // filtered here. The filter looks up to four bytes ahead; what it leaves waits for the next bytes,
 // and at the very end stays as it is, as in a single pass over the block.
-bool SolidBlockDecoder::takeFiltered (size_t most, const uint8_t*& data, size_t& count)
+bool SolidBlockDecoder::_takeFiltered (size_t most, const uint8_t*& data, size_t& count)
 {
     uint8_t* const staging = staging_.data();
     while (stagedBegin_ == stagedEnd_)
@@ -438,12 +438,12 @@ bool SolidBlockDecoder::takeFiltered (size_t most, const uint8_t*& data, size_t&
         stagedFill_ = tail;
         const uint8_t* raw = nullptr;
         size_t rawCount = 0;
-        const bool more = take (kStagingSize - stagedFill_, raw, rawCount);
+        const bool more = _take (kStagingSize - stagedFill_, raw, rawCount);
         if (more)
         {
             std::memcpy (staging + stagedFill_, raw, rawCount);
             stagedFill_ += rawCount;
-            releaseTaken();
+            _releaseTaken();
         }
         else if (front_ < pieces_.size() || tail == 0)
         {
@@ -465,7 +465,7 @@ bool SolidBlockDecoder::next (size_t most, const uint8_t*& data, size_t& count)
         return false;
     if (position_ == 0)
         grow(); // a block decoded ahead runs now: the whole budget is its own
-    if (! (x86Filter_ ? takeFiltered (most, data, count) : take (most, data, count)))
+    if (! (x86Filter_ ? _takeFiltered (most, data, count) : _take (most, data, count)))
         return false;
     if (hasChecksum_)
         crc_ = CrcUpdate (crc_, data, count);
@@ -483,7 +483,7 @@ bool SolidBlockDecoder::finish()
     while (position_ < size_ && next (kStep, data, count))
     {
     }
-    releaseTaken();
+    _releaseTaken();
     bool complete = position_ == size_ && threadsStarted_ > 0;
     if (complete)
     {
@@ -493,7 +493,7 @@ bool SolidBlockDecoder::finish()
         advanced_.wait (lock, allDone);
         complete = std::all_of (progress_.begin(), progress_.end(), [] (const Progress& p) { return p.result == SZ_OK; });
     }
-    stopThreads(); // nothing more is taken
+    _stopThreads(); // nothing more is taken
     verified_ = complete && (! hasChecksum_ || CRC_GET_DIGEST (crc_) == checksum_);
     return verified_;
 }

@@ -82,16 +82,16 @@ private:
         SRes result = SZ_OK;
     };
 
-    void work();
-    void addWindows (size_t count);
-    void startThreads();
-    void stopThreads();
-    SRes decodePiece (size_t index, uint8_t* window);
-    size_t waitForRoom (size_t index, size_t decoded, size_t capacity);
-    void publish (size_t index, size_t decoded);
-    bool take (size_t most, const uint8_t*& data, size_t& count);
-    bool takeFiltered (size_t most, const uint8_t*& data, size_t& count);
-    void releaseTaken();
+    void _work();
+    void _addWindows (size_t count);
+    void _startThreads();
+    void _stopThreads();
+    SRes _decodePiece (size_t index, uint8_t* window);
+    size_t _waitForRoom (size_t index, size_t decoded, size_t capacity);
+    void _publish (size_t index, size_t decoded);
+    bool _take (size_t most, const uint8_t*& data, size_t& count);
+    bool _takeFiltered (size_t most, const uint8_t*& data, size_t& count);
+    void _releaseTaken();
 
     const uint8_t* packed_ = nullptr;
     size_t packedSize_ = 0;

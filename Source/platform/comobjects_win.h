@@ -9,10 +9,10 @@
 class ComScope
 {
 public:
-    ComScope() : result (CoInitialize (nullptr)) {}
+    ComScope() : result_ (CoInitialize (nullptr)) {}
     ~ComScope()
     {
-        if (SUCCEEDED (result))
+        if (SUCCEEDED (result_))
             CoUninitialize();
     }
 
@@ -20,7 +20,7 @@ public:
     ComScope& operator= (const ComScope&) = delete;
 
 private:
-    HRESULT result;
+    HRESULT result_;
 };
 
 // One reference to a COM object, released when it goes.

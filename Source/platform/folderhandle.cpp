@@ -14,12 +14,12 @@ std::atomic<FolderHandle::TreeStepHook> treeStepHook { nullptr };
 
 std::unique_ptr<FolderHandle> FolderHandle::open (const std::wstring& path, Status& status)
 {
-    return openPath (path, false, status);
+    return _openPath (path, false, status);
 }
 
 std::unique_ptr<FolderHandle> FolderHandle::openFollowingLinks (const std::wstring& path, Status& status)
 {
-    return openPath (path, true, status);
+    return _openPath (path, true, status);
 }
 
 std::unique_ptr<FolderHandle> FolderHandle::openBelow (const std::wstring& root, const std::wstring& relative, bool make, Status& status)
@@ -62,7 +62,7 @@ bool FolderHandle::removeTree (const std::wstring& name) const
             continue;
         }
         if (kind == Kind::File)
-            folder->makeRemovable (entry);
+            folder->_makeRemovable (entry);
         complete = folder->removeFile (entry) && complete;
     }
     return removeEmptyFolder (name) && complete;

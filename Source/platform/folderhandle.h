@@ -157,9 +157,9 @@ public:
 
 private:
     FolderHandle (std::wstring path, intptr_t native) : path_ (std::move (path)), native_ (native) {}
-    static std::unique_ptr<FolderHandle> openPath (const std::wstring& path, bool followLast, Status& status);
+    static std::unique_ptr<FolderHandle> _openPath (const std::wstring& path, bool followLast, Status& status);
     // Lets a file of this folder be removed as the shell's delete would (Windows: not read-only).
-    void makeRemovable (const std::wstring& name) const;
+    void _makeRemovable (const std::wstring& name) const;
 
     std::wstring path_;
     intptr_t native_;

@@ -85,7 +85,7 @@ int openPlainFile (int folder, const std::string& name, int flags)
 }
 } // namespace
 
-std::unique_ptr<FolderHandle> FolderHandle::openPath (const std::wstring& path, bool followLast, Status& status)
+std::unique_ptr<FolderHandle> FolderHandle::_openPath (const std::wstring& path, bool followLast, Status& status)
 {
     const std::string name = toUtf8 (path);
     // O_NOFOLLOW refuses a link at the last element only: the folders above may be links.
@@ -164,7 +164,7 @@ bool FolderHandle::removeFile (const std::wstring& name) const
     return remember (unlinkat (folderOf (native_), element.c_str(), 0) == 0);
 }
 
-void FolderHandle::makeRemovable (const std::wstring&) const {}
+void FolderHandle::_makeRemovable (const std::wstring&) const {}
 
 bool FolderHandle::removeEmptyFolder (const std::wstring& name) const
 {

@@ -248,7 +248,7 @@ bool ownedByTrusted (HANDLE handle)
 }
 } // namespace
 
-std::unique_ptr<FolderHandle> FolderHandle::openPath (const std::wstring& path, bool followLast, Status& status)
+std::unique_ptr<FolderHandle> FolderHandle::_openPath (const std::wstring& path, bool followLast, Status& status)
 {
     Handle opened;
     opened.value = CreateFileW (beyondLengthLimit (path).c_str(), kFolderAccess | SYNCHRONIZE, kShareAll, nullptr, OPEN_EXISTING,
@@ -374,7 +374,7 @@ bool FolderHandle::removeFile (const std::wstring& name) const
     return false;
 }
 
-void FolderHandle::makeRemovable (const std::wstring& name) const
+void FolderHandle::_makeRemovable (const std::wstring& name) const
 {
     // A read-only file is made writable first, as the shell's delete does.
     Handle opened;

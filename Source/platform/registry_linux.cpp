@@ -89,36 +89,36 @@ public:
         if (forWriting && (cut == std::wstring::npos || FolderHandle::openBelow (folder.substr (0, cut), folder.substr (cut + 1), true, status) == nullptr))
             return;
         const int flags = (forWriting ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY) | (geteuid() == 0 ? SQLITE_OPEN_NOFOLLOW : 0);
-        if (sqlite3_open_v2 (toUtf8 (path).c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+        if (sqlite3_open_v2 (toUtf8 (path).c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
         {
-            close();
+            _close();
             return;
         }
-        sqlite3_busy_timeout (db, kBusyTimeoutMs);
+        sqlite3_busy_timeout (db_, kBusyTimeoutMs);
         if (forWriting && ! execute (kSchema))
-            close();
+            _close();
     }
 
-    ~Database() { close(); }
+    ~Database() { _close(); }
 
     Database (const Database&) = delete;
     Database& operator= (const Database&) = delete;
 
-    bool isOpen() const { return db != nullptr; }
+    bool isOpen() const { return db_ != nullptr; }
 
-    bool execute (const char* sql) { return sqlite3_exec (db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+    bool execute (const char* sql) { return sqlite3_exec (db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
-    sqlite3* handle() const { return db; }
+    sqlite3* handle() const { return db_; }
 
 private:
-    void close()
+    void _close()
     {
-        sqlite3_close_v2 (db);
-        db = nullptr;
+        sqlite3_close_v2 (db_);
+        db_ = nullptr;
     }
 
     std::optional<TwAsDesktopUser> asUser_;
-    sqlite3* db = nullptr;
+    sqlite3* db_ = nullptr;
 };
 
 class Statement
@@ -126,31 +126,31 @@ class Statement
 public:
     Statement (sqlite3* db, const char* sql)
     {
-        if (db == nullptr || sqlite3_prepare_v2 (db, sql, -1, &statement, nullptr) != SQLITE_OK)
-            statement = nullptr;
+        if (db == nullptr || sqlite3_prepare_v2 (db, sql, -1, &statement_, nullptr) != SQLITE_OK)
+            statement_ = nullptr;
     }
 
-    ~Statement() { sqlite3_finalize (statement); }
+    ~Statement() { sqlite3_finalize (statement_); }
 
     Statement (const Statement&) = delete;
     Statement& operator= (const Statement&) = delete;
 
-    bool isValid() const { return statement != nullptr; }
+    bool isValid() const { return statement_ != nullptr; }
 
     Statement& bind (int index, const std::string& text)
     {
-        if (statement != nullptr)
-            sqlite3_bind_text (statement, index, text.data(), static_cast<int> (text.size()), SQLITE_TRANSIENT);
+        if (statement_ != nullptr)
+            sqlite3_bind_text (statement_, index, text.data(), static_cast<int> (text.size()), SQLITE_TRANSIENT);
         return *this;
     }
 
     // SQLITE_ROW, SQLITE_DONE or an error code.
-    int step() { return statement != nullptr ? sqlite3_step (statement) : SQLITE_MISUSE; }
+    int step() { return statement_ != nullptr ? sqlite3_step (statement_) : SQLITE_MISUSE; }
 
-    sqlite3_stmt* handle() const { return statement; }
+    sqlite3_stmt* handle() const { return statement_; }
 
 private:
-    sqlite3_stmt* statement = nullptr;
+    sqlite3_stmt* statement_ = nullptr;
 };
 
 bool keyExists (sqlite3* db, const std::string& key)

@@ -14,7 +14,7 @@ std::unique_ptr<InstallTree> InstallTree::open (const std::wstring& installFolde
     return std::unique_ptr<InstallTree> (new InstallTree (std::move (root)));
 }
 
-const FolderHandle* InstallTree::folder (const std::wstring& relativeFolder, bool make)
+const FolderHandle* InstallTree::_folder (const std::wstring& relativeFolder, bool make)
 {
     if (relativeFolder.empty())
         return root_.get();
@@ -26,7 +26,7 @@ const FolderHandle* InstallTree::folder (const std::wstring& relativeFolder, boo
     const size_t separator = relativeFolder.rfind (kTwPathSeparator);
     if (separator == std::wstring::npos)
         return nullptr;
-    const FolderHandle* parent = folder (relativeFolder.substr (0, separator), make);
+    const FolderHandle* parent = _folder (relativeFolder.substr (0, separator), make);
     if (parent == nullptr)
         return nullptr;
     const std::wstring name = relativeFolder.substr (separator + 1);
@@ -43,7 +43,7 @@ const FolderHandle* InstallTree::folderOf (const std::wstring& relative, std::ws
     if (separator == std::wstring::npos)
         return nullptr;
     name = relative.substr (separator + 1);
-    return folder (relative.substr (0, separator), make);
+    return _folder (relative.substr (0, separator), make);
 }
 
 bool InstallTree::holds (const std::wstring& relative)
@@ -56,7 +56,7 @@ bool InstallTree::holds (const std::wstring& relative)
     if (listed == names_.end())
     {
         std::unordered_set<std::wstring> names;
-        if (const FolderHandle* opened = folder (folderPath, false))
+        if (const FolderHandle* opened = _folder (folderPath, false))
             opened->list ([&names] (const std::wstring& name, FolderHandle::Kind) { names.insert (fileNameKey (name)); });
         listed = names_.emplace (folderPath, std::move (names)).first;
     }

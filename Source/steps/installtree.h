@@ -38,7 +38,7 @@ public:
 private:
     explicit InstallTree (std::unique_ptr<FolderHandle> root) : root_ (std::move (root)) {}
 
-    const FolderHandle* folder (const std::wstring& relativeFolder, bool make);
+    const FolderHandle* _folder (const std::wstring& relativeFolder, bool make);
 
     std::unique_ptr<FolderHandle> root_;
     std::unordered_map<std::wstring, std::unique_ptr<FolderHandle>> folders_;

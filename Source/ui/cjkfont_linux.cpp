@@ -44,11 +44,11 @@ public:
             return false;
         const float scale = 1.0f / static_cast<float> (face_->ascender - face_->descender);
         juce::Path shape;
-        if (! outlineToPath (face_->glyph->outline, scale, shape))
+        if (! _outlineToPath (face_->glyph->outline, scale, shape))
             return false;
         addGlyph (character, shape, static_cast<float> (face_->glyph->metrics.horiAdvance) * scale);
         if ((face_->face_flags & FT_FACE_FLAG_KERNING) != 0)
-            addKerningWithEveryCharacter (character, glyphIndex);
+            _addKerningWithEveryCharacter (character, glyphIndex);
         return true;
     }
 
@@ -61,7 +61,7 @@ private:
 
     // A glyph's outline as a path, y pointing down: on-curve points joined by lines, conic
     // (quadratic) controls with implied on-curve points between two of them, cubic control pairs.
-    static bool outlineToPath (const FT_Outline& outline, float scale, juce::Path& shape)
+    static bool _outlineToPath (const FT_Outline& outline, float scale, juce::Path& shape)
     {
         const auto point = [&] (int i) { return juce::Point<float> (scale * static_cast<float> (outline.points[i].x), -scale * static_cast<float> (outline.points[i].y)); };
         const auto tag = [&] (int i) { return FT_CURVE_TAG (outline.tags[i]); };
@@ -114,7 +114,7 @@ private:
         return true;
     }
 
-    void addKerningWithEveryCharacter (juce::juce_wchar character, FT_UInt glyphIndex)
+    void _addKerningWithEveryCharacter (juce::juce_wchar character, FT_UInt glyphIndex)
     {
         const float height = static_cast<float> (face_->ascender - face_->descender);
         FT_UInt rightGlyph = 0;

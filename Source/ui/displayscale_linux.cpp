@@ -31,18 +31,18 @@ public:
             return;
         bigEndian_ = data_[0] == 1;
         position_ = 8;
-        const uint32_t count = card32();
+        const uint32_t count = _card32();
         for (uint32_t i = 0; i < count && ok_; ++i)
         {
-            const unsigned type = byte();
-            byte();
-            const size_t nameLength = card16();
-            const std::string name = text (nameLength);
-            pad();
-            card32(); // the setting's serial
+            const unsigned type = _byte();
+            _byte();
+            const size_t nameLength = _card16();
+            const std::string name = _text (nameLength);
+            _pad();
+            _card32(); // the setting's serial
             if (type == 0)
             {
-                const auto value = static_cast<int32_t> (card32());
+                const auto value = static_cast<int32_t> (_card32());
                 if (name == "Gdk/WindowScalingFactor")
                     settings.windowScalingFactor = value;
                 else if (name == "Xft/DPI")
@@ -52,12 +52,12 @@ public:
             }
             else if (type == 1)
             {
-                text (card32());
-                pad();
+                _text (_card32());
+                _pad();
             }
             else if (type == 2)
             {
-                skip (8);
+                _skip (8);
             }
             else
             {
@@ -67,30 +67,30 @@ public:
     }
 
 private:
-    bool has (size_t count) { return ok_ = ok_ && count <= size_ - position_; }
-    unsigned byte() { return has (1) ? data_[position_++] : 0; }
-    void skip (size_t count)
+    bool _has (size_t count) { return ok_ = ok_ && count <= size_ - position_; }
+    unsigned _byte() { return _has (1) ? data_[position_++] : 0; }
+    void _skip (size_t count)
     {
-        if (has (count))
+        if (_has (count))
             position_ += count;
     }
-    void pad() { skip ((4 - position_ % 4) % 4); }
-    uint32_t card16()
+    void _pad() { _skip ((4 - position_ % 4) % 4); }
+    uint32_t _card16()
     {
-        if (! has (2))
+        if (! _has (2))
             return 0;
         const uint32_t a = data_[position_], b = data_[position_ + 1];
         position_ += 2;
         return bigEndian_ ? (a << 8 | b) : (b << 8 | a);
     }
-    uint32_t card32()
+    uint32_t _card32()
     {
-        const uint32_t a = card16(), b = card16();
+        const uint32_t a = _card16(), b = _card16();
         return bigEndian_ ? (a << 16 | b) : (b << 16 | a);
     }
-    std::string text (size_t length)
+    std::string _text (size_t length)
     {
-        if (! has (length))
+        if (! _has (length))
             return {};
         std::string result (reinterpret_cast<const char*> (data_ + position_), length);
         position_ += length;

@@ -45,7 +45,7 @@ juce::Component* Traverser::getDefaultComponent (juce::Component*)
     return controls.empty() ? nullptr : controls.front();
 }
 
-juce::Component* Traverser::step (juce::Component* current, bool forwards)
+juce::Component* Traverser::_step (juce::Component* current, bool forwards)
 {
     const auto controls = reachableControls (container_);
     if (controls.empty())
@@ -60,12 +60,12 @@ juce::Component* Traverser::step (juce::Component* current, bool forwards)
 
 juce::Component* Traverser::getNextComponent (juce::Component* current)
 {
-    return step (current, true);
+    return _step (current, true);
 }
 
 juce::Component* Traverser::getPreviousComponent (juce::Component* current)
 {
-    return step (current, false);
+    return _step (current, false);
 }
 
 std::vector<juce::Component*> Traverser::getAllComponents (juce::Component*)

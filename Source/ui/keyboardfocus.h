@@ -29,7 +29,7 @@ public:
     std::vector<juce::Component*> getAllComponents (juce::Component* parent) override;
 
 private:
-    juce::Component* step (juce::Component* current, bool forwards);
+    juce::Component* _step (juce::Component* current, bool forwards);
 
     juce::Component& container_;
 };

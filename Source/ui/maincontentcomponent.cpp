@@ -26,7 +26,7 @@ namespace
 {
 // The licence page opens in the user's browser as the desktop's user: the installer may run
 // elevated, web content must not.
-class LicenceLink : public juce::HyperlinkButton
+class XLicenceLink : public juce::HyperlinkButton
 {
 public:
     using juce::HyperlinkButton::HyperlinkButton;
@@ -43,10 +43,10 @@ private:
 };
 
 // The options button opens and closes the panel: a screen reader says which.
-class OptionsButton : public juce::TextButton
+class XOptionsButton : public juce::TextButton
 {
 public:
-    OptionsButton (const juce::String& text, std::function<bool()> expanded) : juce::TextButton (text), expanded_ (std::move (expanded))
+    XOptionsButton (const juce::String& text, std::function<bool()> expanded) : juce::TextButton (text), expanded_ (std::move (expanded))
     {
         setTitle (toJuceString (texts::kMoreOptions)); // the arrow in its text is not read out
     }
@@ -60,7 +60,7 @@ private:
     std::function<bool()> expanded_;
 };
 
-class TickBox : public juce::ToggleButton
+class XTickBox : public juce::ToggleButton
 {
 public:
     using juce::ToggleButton::ToggleButton;
@@ -74,7 +74,7 @@ private:
 
 // The directory field and its browse button, named together: the framework's field gives a screen
 // reader its text (the directory) as its name, so the name of what it holds comes from this group.
-class DirectoryChooser : public juce::FilenameComponent
+class XDirectoryChooser : public juce::FilenameComponent
 {
 public:
     using juce::FilenameComponent::FilenameComponent;
@@ -162,12 +162,12 @@ MainContentComponent::~MainContentComponent()
     versionLabel_.reset();
 }
 
-int MainContentComponent::measuredWidth (const std::wstring& wide) const
+int MainContentComponent::_measuredWidth (const std::wstring& wide) const
 {
     return static_cast<int> (std::ceil (contentFont_.getStringWidthFloat (toJuceString (wide))));
 }
 
-void MainContentComponent::addLabels()
+void MainContentComponent::_addLabels()
 {
     const LabelRow rows[] = {
         { &MainContentComponent::versionLabel_, juce::Justification::centred, colours::textBright, colours::badgeBackground, layout::kVersionBadge, true },
@@ -190,12 +190,12 @@ void MainContentComponent::addLabels()
 
     const std::wstring version = L"v" + versionToString (InstallSettings::getVersion());
     versionLabel_->setText (toJuceString (version), juce::dontSendNotification);
-    versionLabel_->setSize (measuredWidth (version) + layout::kVersionBadgeMargin, layout::kVersionBadge.getHeight());
+    versionLabel_->setSize (_measuredWidth (version) + layout::kVersionBadgeMargin, layout::kVersionBadge.getHeight());
     agreeLabel_->setText (toJuceString (texts::kAgree), juce::dontSendNotification);
-    agreeLabel_->setSize (measuredWidth (texts::kAgree) + layout::kLicenceLineMargin, layout::kAgreeLine.getHeight());
+    agreeLabel_->setSize (_measuredWidth (texts::kAgree) + layout::kLicenceLineMargin, layout::kAgreeLine.getHeight());
 }
 
-void MainContentComponent::addTextButtons()
+void MainContentComponent::_addTextButtons()
 {
     const ButtonRow rows[] = {
         { &MainContentComponent::installButton_, texts::kInstall, false, layout::kPrimaryButton, colours::accentBlue, colours::textBright },
@@ -207,7 +207,7 @@ void MainContentComponent::addTextButtons()
     {
         auto& button = this->*row.button;
         if (row.button == &MainContentComponent::moreOptionsButton_)
-            button = std::make_unique<OptionsButton> (toJuceString (row.text), [this] { return optionsExpanded_; });
+            button = std::make_unique<XOptionsButton> (toJuceString (row.text), [this] { return optionsExpanded_; });
         else
             button = std::make_unique<juce::TextButton> (row.named ? toJuceString (row.text) : juce::String());
         button->setButtonText (toJuceString (row.text));
@@ -225,9 +225,9 @@ void MainContentComponent::initialiseControls()
     contentFont_ = juce::Font ("Microsoft YaHei UI", static_cast<float> (layout::kFontHeight), juce::Font::plain);
     logoImage_ = ScaledImage (product::kLogoImageId);
 
-    addLabels();
+    _addLabels();
 
-    installDirChooser_ = std::make_unique<DirectoryChooser> (
+    installDirChooser_ = std::make_unique<XDirectoryChooser> (
         "Directory", juce::File (toJuceString (InstallerApp::instance()->getInstallPath())), false, true, true, juce::String(), juce::String(),
         juce::String());
     installDirChooser_->setBounds (layout::kDirectoryChooser);
@@ -246,16 +246,16 @@ void MainContentComponent::initialiseControls()
     progressBar_->setTitle (toJuceString (texts::kProgress));
     progressBar_->setVisible (true);
 
-    licenceLink_ = std::make_unique<LicenceLink> (toJuceString (texts::kLicence), juce::URL (kLicencePageUrl));
+    licenceLink_ = std::make_unique<XLicenceLink> (toJuceString (texts::kLicence), juce::URL (kLicencePageUrl));
     licenceLink_->setColour (juce::HyperlinkButton::textColourId, colours::accentBlue);
     licenceLink_->setFont (contentFont_, false, juce::Justification::centred);
-    licenceLink_->setBounds (agreeLabel_->getRight(), layout::kAgreeLine.getY(), measuredWidth (texts::kLicence) + layout::kLicenceLineMargin,
+    licenceLink_->setBounds (agreeLabel_->getRight(), layout::kAgreeLine.getY(), _measuredWidth (texts::kLicence) + layout::kLicenceLineMargin,
                              layout::kAgreeLine.getHeight());
     licenceLink_->addListener (this);
 
-    addTextButtons();
+    _addTextButtons();
 
-    autostartToggle_ = std::make_unique<TickBox> (toJuceString (texts::kAutostart));
+    autostartToggle_ = std::make_unique<XTickBox> (toJuceString (texts::kAutostart));
     autostartToggle_->setBounds (layout::kAutostartToggle);
     autostartToggle_->setColour (juce::ToggleButton::textColourId, colours::textDim);
     autostartToggle_->setToggleState (InstallSettings::getAutostart(), juce::dontSendNotification);
@@ -279,7 +279,7 @@ void MainContentComponent::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-void MainContentComponent::setPanelSize (int height)
+void MainContentComponent::_setPanelSize (int height)
 {
     // The window takes the height and the content follows it. Sizing the content first made the
     // window grow to fit it and then shrink: two resizes whose notices a loaded desktop delivered
@@ -297,7 +297,7 @@ void MainContentComponent::collapseOptions()
     installDirChooser_->setVisible (optionsExpanded_);
     autostartToggle_->setVisible (optionsExpanded_);
     moreOptionsButton_->setButtonText (toJuceString (texts::kMoreOptionsDown));
-    setPanelSize (layout::kCollapsedHeight);
+    _setPanelSize (layout::kCollapsedHeight);
 }
 
 void MainContentComponent::expandOptions()
@@ -307,7 +307,7 @@ void MainContentComponent::expandOptions()
     installDirChooser_->setVisible (optionsExpanded_);
     autostartToggle_->setVisible (optionsExpanded_);
     moreOptionsButton_->setButtonText (toJuceString (texts::kMoreOptionsUp));
-    setPanelSize (layout::kExpandedHeight);
+    _setPanelSize (layout::kExpandedHeight);
 }
 
 void MainContentComponent::toggleOptions()
@@ -377,7 +377,7 @@ void MainContentComponent::showErrorView()
 }
 
 //==============================================================================
-void MainContentComponent::showProgress (const wchar_t* word, uint32_t done, uint32_t total)
+void MainContentComponent::_showProgress (const wchar_t* word, uint32_t done, uint32_t total)
 {
     const uint32_t percent = total == 0 ? 0 : static_cast<uint32_t> (static_cast<uint64_t> (done) * 100 / total);
     statusLabel_->setText (toJuceString (texts::progressLine (word, percent)), juce::dontSendNotification);
@@ -386,15 +386,15 @@ void MainContentComponent::showProgress (const wchar_t* word, uint32_t done, uin
 
 void MainContentComponent::showExtractProgress (uint32_t done, uint32_t total)
 {
-    showProgress (texts::kExtracting, done, total);
+    _showProgress (texts::kExtracting, done, total);
 }
 
 void MainContentComponent::showInstallProgress (uint32_t done, uint32_t total)
 {
-    showProgress (texts::kInstalling, done, total);
+    _showProgress (texts::kInstalling, done, total);
 }
 
-void MainContentComponent::showResultMessage (const wchar_t* message)
+void MainContentComponent::_showResultMessage (const wchar_t* message)
 {
     announce (toJuceString (message));
     statusLabel_->setText (toJuceString (message), juce::dontSendNotification);
@@ -404,19 +404,19 @@ void MainContentComponent::showResultMessage (const wchar_t* message)
 
 void MainContentComponent::showSuccessMessage()
 {
-    showResultMessage (texts::kSuccess);
+    _showResultMessage (texts::kSuccess);
     statusLabel_->setVisible (true);
 }
 
 void MainContentComponent::showPackageDamagedMessage()
 {
-    showResultMessage (texts::kPackageDamaged);
+    _showResultMessage (texts::kPackageDamaged);
     exitButton_->setVisible (true);
 }
 
 void MainContentComponent::showCopyFailedMessage()
 {
-    showResultMessage (texts::kCopyFailed);
+    _showResultMessage (texts::kCopyFailed);
     exitButton_->setVisible (true);
 }
 
@@ -426,7 +426,7 @@ void MainContentComponent::buttonClicked (juce::Button* button)
     InstallerApp* const controller = InstallerApp::instance();
     if (button == installButton_.get())
     {
-        if (validateInstallDir())
+        if (_validateInstallDir())
         {
             auto* peer = getPeer();
             controller->startInstall (peer != nullptr ? peer->getNativeHandle() : nullptr);
@@ -463,7 +463,7 @@ void MainContentComponent::filenameComponentChanged (juce::FilenameComponent* co
                                juce::sendNotificationAsync);
 }
 
-bool MainContentComponent::validateInstallDir()
+bool MainContentComponent::_validateInstallDir()
 {
     const std::wstring directory = utf8ToWide (installDirChooser_->getCurrentFileText().toStdString());
     std::wstring accepted;

@@ -71,13 +71,13 @@ public:
     juce::ToggleButton* getAutostartToggle() const { return autostartToggle_.get(); }
 
 private:
-    bool validateInstallDir();
-    void showProgress (const wchar_t* word, uint32_t done, uint32_t total);
-    void showResultMessage (const wchar_t* message);
-    void setPanelSize (int height);
-    int measuredWidth (const std::wstring& text) const;
-    void addLabels();
-    void addTextButtons();
+    bool _validateInstallDir();
+    void _showProgress (const wchar_t* word, uint32_t done, uint32_t total);
+    void _showResultMessage (const wchar_t* message);
+    void _setPanelSize (int height);
+    int _measuredWidth (const std::wstring& text) const;
+    void _addLabels();
+    void _addTextButtons();
     // Keeps lastFocused_: the control of this content that last had the keyboard focus.
     void globalFocusChanged (juce::Component* focused) override;
 

@@ -55,7 +55,7 @@ private:
     };
 
     // A window's place on the screen, in the server's pixels.
-    bool placeOf (Window window, Place& place) const
+    bool _placeOf (Window window, Place& place) const
     {
         Window root = 0, child = 0;
         int x = 0, y = 0;
@@ -84,7 +84,7 @@ private:
         XSync (display_, False);
         auto* const previous = XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
         Place window, placed;
-        if (placeOf (owner_, window) && placeOf (boxWindow, placed))
+        if (_placeOf (owner_, window) && _placeOf (boxWindow, placed))
         {
             const int centreX = window.x + window.width / 2;
             const int centreY = window.y + window.height / 2;

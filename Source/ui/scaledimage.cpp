@@ -10,14 +10,14 @@ ScaledImage::ScaledImage (int id) : single_ (loadPngResource (id)), twin_ (loadP
         twin_ = {};
 }
 
-const juce::Image* ScaledImage::forScale (juce::Graphics& g) const
+const juce::Image* ScaledImage::_forScale (juce::Graphics& g) const
 {
     return g.getInternalContext().getPhysicalPixelScaleFactor() > 1.0f && twin_.isValid() ? &twin_ : nullptr;
 }
 
 void ScaledImage::draw (juce::Graphics& g, int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh) const
 {
-    if (const juce::Image* twin = forScale (g))
+    if (const juce::Image* twin = _forScale (g))
         g.drawImage (*twin, dx, dy, dw, dh, sx * 2, sy * 2, sw * 2, sh * 2);
     else if (single_.isValid())
         g.drawImage (single_, dx, dy, dw, dh, sx, sy, sw, sh);
@@ -25,7 +25,7 @@ void ScaledImage::draw (juce::Graphics& g, int dx, int dy, int dw, int dh, int s
 
 void ScaledImage::drawAt (juce::Graphics& g, int x, int y) const
 {
-    if (const juce::Image* twin = forScale (g))
+    if (const juce::Image* twin = _forScale (g))
         g.drawImage (*twin, x, y, getWidth(), getHeight(), 0, 0, twin->getWidth(), twin->getHeight());
     else if (single_.isValid())
         g.drawImageAt (single_, x, y);

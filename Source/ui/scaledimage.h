@@ -22,7 +22,7 @@ public:
     void drawAt (juce::Graphics& g, int x, int y) const;
 
 private:
-    const juce::Image* forScale (juce::Graphics& g) const;
+    const juce::Image* _forScale (juce::Graphics& g) const;
 
     juce::Image single_;
     juce::Image twin_;

@@ -192,7 +192,7 @@ int main()
 
     const auto tray = TwTrayWindow::create (L"SystrayClass", L"TarnwickTray-1234567890", [&loop] (uint32_t message, uint64_t, int64_t) {
         if (message == kExitMessage)
-            loop.postTask (std::make_shared<AsyncFunctionTask> ([&loop] { loop.quit (0); }));
+            loop.postTask (std::make_shared<TwAsyncFunctionTask> ([&loop] { loop.quit (0); }));
     });
     if (tray == nullptr)
         return 1;

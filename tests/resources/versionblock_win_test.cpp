@@ -26,8 +26,8 @@ public:
     bool found() const { return ! data_.empty(); }
 
     // The fixed file and product versions, each as four numbers joined by ".".
-    std::wstring fixedFileVersion() const { return fixed (&VS_FIXEDFILEINFO::dwFileVersionMS, &VS_FIXEDFILEINFO::dwFileVersionLS); }
-    std::wstring fixedProductVersion() const { return fixed (&VS_FIXEDFILEINFO::dwProductVersionMS, &VS_FIXEDFILEINFO::dwProductVersionLS); }
+    std::wstring fixedFileVersion() const { return _fixed (&VS_FIXEDFILEINFO::dwFileVersionMS, &VS_FIXEDFILEINFO::dwFileVersionLS); }
+    std::wstring fixedProductVersion() const { return _fixed (&VS_FIXEDFILEINFO::dwProductVersionMS, &VS_FIXEDFILEINFO::dwProductVersionLS); }
 
     // A value of the string table (Chinese, Simplified; Unicode).
     std::wstring text (const wchar_t* name) const
@@ -41,7 +41,7 @@ public:
     }
 
 private:
-    std::wstring fixed (DWORD VS_FIXEDFILEINFO::*high, DWORD VS_FIXEDFILEINFO::*low) const
+    std::wstring _fixed (DWORD VS_FIXEDFILEINFO::*high, DWORD VS_FIXEDFILEINFO::*low) const
     {
         void* value = nullptr;
         UINT length = 0;

@@ -15,7 +15,7 @@ bool endsRun (Report report)
 
 RecordingReporter::RecordingReporter (Hook hook) : hook_ (std::move (hook)) {}
 
-void RecordingReporter::record (Report report, uint32_t done, uint32_t total)
+void RecordingReporter::_record (Report report, uint32_t done, uint32_t total)
 {
     if (hook_)
         hook_ (report, done, total);

@@ -36,13 +36,13 @@ public:
 
     explicit RecordingReporter (Hook hook = nullptr);
 
-    void notifyExtractionStarted() override { record (Report::ExtractionStarted); }
-    void notifyExtractionProgress (uint32_t done, uint32_t total) override { record (Report::ExtractionProgress, done, total); }
-    void notifyExtractionFailed() override { record (Report::ExtractionFailed); }
-    void notifyDeploymentStarted() override { record (Report::DeploymentStarted); }
-    void notifyDeploymentProgress (uint32_t done, uint32_t total) override { record (Report::DeploymentProgress, done, total); }
-    void notifyDeploymentFailed() override { record (Report::DeploymentFailed); }
-    void notifyDeploymentFinished() override { record (Report::DeploymentFinished); }
+    void notifyExtractionStarted() override { _record (Report::ExtractionStarted); }
+    void notifyExtractionProgress (uint32_t done, uint32_t total) override { _record (Report::ExtractionProgress, done, total); }
+    void notifyExtractionFailed() override { _record (Report::ExtractionFailed); }
+    void notifyDeploymentStarted() override { _record (Report::DeploymentStarted); }
+    void notifyDeploymentProgress (uint32_t done, uint32_t total) override { _record (Report::DeploymentProgress, done, total); }
+    void notifyDeploymentFailed() override { _record (Report::DeploymentFailed); }
+    void notifyDeploymentFinished() override { _record (Report::DeploymentFinished); }
 
     std::vector<Recorded> reports() const;
     // Only the kinds, in order.
@@ -53,7 +53,7 @@ public:
     bool waitForEnd (int timeoutSeconds);
 
 private:
-    void record (Report report, uint32_t done = 0, uint32_t total = 0);
+    void _record (Report report, uint32_t done = 0, uint32_t total = 0);
 
     const Hook hook_;
     mutable std::mutex mutex_;

@@ -21,7 +21,7 @@ const std::string kTimestamp = R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d:\d{3})";
 class LogRun
 {
 public:
-    LogRun() : LogRun (probeName() + testsupport::executableSuffix(), probeName() + L".log") {}
+    LogRun() : LogRun (_probeName() + testsupport::executableSuffix(), _probeName() + L".log") {}
 
     // The probe copied as the program file given, its log expected under the name given.
     LogRun (const std::wstring& program, const std::wstring& log)
@@ -63,7 +63,7 @@ public:
     std::wstring backupFile() const { return logFile_ + L".bak"; }
 
 private:
-    static std::wstring probeName()
+    static std::wstring _probeName()
     {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         return utf8ToWide (std::string ("probe_") + info->name() + "_" + std::to_string (testsupport::processId()));

@@ -9,7 +9,7 @@ namespace
 {
 std::shared_ptr<TwTask> task (std::function<void()> function)
 {
-    return std::make_shared<AsyncFunctionTask> (std::move (function));
+    return std::make_shared<TwAsyncFunctionTask> (std::move (function));
 }
 
 // Runs body on a fresh thread, which has its own message queue.

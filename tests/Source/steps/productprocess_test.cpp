@@ -27,12 +27,12 @@ public:
     {
         if (! withTray)
             return;
-        owner.start();
+        owner_.start();
         std::atomic<bool> created { false };
-        owner.postTask ([this, &created] {
-            tray = TwTrayWindow::create (product::kProductTrayClass, product::kProductTrayTitle, [this] (uint32_t message, uint64_t, int64_t) {
+        owner_.postTask ([this, &created] {
+            tray_ = TwTrayWindow::create (product::kProductTrayClass, product::kProductTrayTitle, [this] (uint32_t message, uint64_t, int64_t) {
                 if (message == product::kProductExitMessage)
-                    asked = true;
+                    asked_ = true;
             });
             created = true;
         });
@@ -42,17 +42,17 @@ public:
 
     ~FakeProduct()
     {
-        owner.postTask ([this] { tray.reset(); });
-        owner.stop();
+        owner_.postTask ([this] { tray_.reset(); });
+        owner_.stop();
     }
 
     // Whether the exit request has arrived, waiting for it up to ten seconds.
     bool wasAsked() const
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
-        while (! asked && std::chrono::steady_clock::now() < deadline)
+        while (! asked_ && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for (std::chrono::milliseconds (5));
-        return asked;
+        return asked_;
     }
 
     void leave()
@@ -65,9 +65,9 @@ public:
     std::unique_ptr<TwNamedMutex> second;
 
 private:
-    TwThread owner;
-    std::unique_ptr<TwTrayWindow> tray;
-    std::atomic<bool> asked { false };
+    TwThread owner_;
+    std::unique_ptr<TwTrayWindow> tray_;
+    std::atomic<bool> asked_ { false };
 };
 
 // The waits between the polls, counted instead of taken; at the wait numbered leaveAtWait the
