@@ -25,8 +25,9 @@ decode independently (the payload builder's default) and as one stream per block
                  archive; the pieces of each block bound what more processors can do
   6 start-up     process start to the first paint of the welcome view (Linux build; target: 100 ms)
   7 growth       extraction time and peak memory at 1x, 2x, 4x and 8x the payload (memory flat,
-                 the ratio against 7zz x no worse at 8x than at 1x), peak memory with smaller solid
-                 blocks, and 1x and 8x again pinned to two processors
+                 the ratio against 7zz x no worse at 8x than at 1x), the time for each 1x against
+                 the time at 1x (1.00: linear), peak memory with smaller solid blocks, and 1x and 8x
+                 again pinned to two processors
 The Windows build runs 0-4 under Wine against the same native tools, beside Wine's start-up of a
 trivial program.
 
@@ -403,10 +404,18 @@ def main():
 
         if not arguments.no_growth and not arguments.no_linux:
             print("\n7 growth (Linux build, extraction, in pieces)")
-            print("%-34s %10s %10s %7s %12s  %s" % ("payload", "installer", "7zz x", "ratio", "peak memory", "packed, blocks"))
+            # Per size also the installer's time for each 1x of the payload against its time at 1x
+            # under the same pinning: 1.00 where the time grows linearly.
+            print("%-34s %10s %10s %7s %8s %12s  %s" % ("payload", "installer", "7zz x", "ratio", "per 1x", "peak memory", "packed, blocks"))
+            first = {}
             for line in growth(arguments.repeat):
-                print("%-34s %9.3fs %9.3fs %7.2f %8.1f MiB %-4s  %.1f MiB, %s MB" % (
-                    line["name"], line["ours"], line["theirs"], line["ratio"], line["memory"] / MIB,
+                scale, pinned = int(line["name"].split("x")[0]), line["name"].endswith("processors")
+                linear = ""
+                if "blocks of" not in line["name"]:
+                    first.setdefault(pinned, line["ours"])
+                    linear = "%.2f" % (line["ours"] / scale / first[pinned])
+                print("%-34s %9.3fs %9.3fs %7.2f %8s %8.1f MiB %-4s  %.1f MiB, %s MB" % (
+                    line["name"], line["ours"], line["theirs"], line["ratio"], linear, line["memory"] / MIB,
                     "met" if line["memory"] <= MEMORY_BUDGET else "OVER", line["packed"] / MIB,
                     " + ".join("%.1f" % (b / 1e6) for b in line["blocks"])))
             sys.stdout.flush()

@@ -161,7 +161,8 @@ bool ArchiveWalk::_startBlock (UInt32 folder)
     else
     {
         upcoming_.reset();
-        pipelined_ = std::make_unique<SolidBlockDecoder> (db_, folder, stream_.data, 0, stream_.fileBacked);
+        pipelined_ = std::make_unique<SolidBlockDecoder> (db_, folder, stream_.data, 0, stream_.fileBacked, SolidBlockDecoder::kWindowBudget, 0,
+                                                          outputer_.spillFolder());
     }
     pipelinedFolder_ = folder;
     verified_ = false;
@@ -178,7 +179,7 @@ void ArchiveWalk::_decodeAhead (UInt32 folder)
     if (folder >= db_.db.NumFolders || db_.FolderToFile[folder + 1] == db_.FolderToFile[folder] || ! SolidBlockDecoder::supports (db_, folder, stream_.size))
         return;
     upcoming_ = std::make_unique<SolidBlockDecoder> (db_, folder, stream_.data, 0, stream_.fileBacked, SolidBlockDecoder::kWindowBudget,
-                                                     std::max<size_t> (1, pipelined_->windowMemory()));
+                                                     std::max<size_t> (1, pipelined_->windowMemory()), outputer_.spillFolder());
     upcomingFolder_ = folder;
 }
 

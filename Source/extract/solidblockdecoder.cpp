@@ -5,6 +5,7 @@
 #include "Bra.h"
 #include "Lzma2Dec.h"
 #include "memoryregion.h"
+#include "spillfile.h"
 #include "systeminfo.h"
 
 #include <algorithm>
@@ -72,8 +73,8 @@ bool SolidBlockDecoder::supports (const CSzArEx& db, UInt32 folderIndex, size_t 
 }
 
 SolidBlockDecoder::SolidBlockDecoder (const CSzArEx& db, UInt32 folderIndex, const uint8_t* archive, unsigned threads, bool releaseRead,
-                                      size_t windowBudget, size_t aheadOf)
-    : releaseRead_ (releaseRead)
+                                      size_t windowBudget, size_t aheadOf, const std::wstring& spillFolder)
+    : releaseRead_ (releaseRead), spillFolder_ (spillFolder)
 {
     const CSzAr& ar = db.db;
     CSzFolder folder;
@@ -242,19 +243,57 @@ void SolidBlockDecoder::_work()
             memory = windows_[static_cast<size_t> (window)].data();
         }
         const SRes result = _decodePiece (index, memory);
+        bool spill = false;
         {
             const std::lock_guard<std::mutex> lock (mutex_);
             Progress& progress = progress_[index];
-            progress.done = true;
-            progress.result = result;
-            if (result == SZ_OK)
-                progress.decoded = pieces_[index].end - pieces_[index].begin;
-            else
-                stopTaking_ = true;
+            const size_t size = pieces_[index].end - pieces_[index].begin;
+            // Whole in its window, the caller still before it, and a piece waiting for a window.
+            spill = result == SZ_OK && ! spillFolder_.empty() && ! abandoned_ && front_ < index && size <= windowSize_
+                    && freeWindows_.empty() && nextPiece_ < pieces_.size();
+            progress.spilling = spill;
+            if (! spill)
+            {
+                progress.done = true;
+                progress.result = result;
+                if (result == SZ_OK)
+                    progress.decoded = size;
+                else
+                    stopTaking_ = true;
+            }
         }
+        if (spill)
+            _spillPiece (index, memory);
         advanced_.notify_all();
         freed_.notify_all();
     }
+}
+
+// Writes a decoded piece to a spill file and gives its window to the next piece; where no file can
+// be made or written, the piece keeps its window as it would without one.
+void SolidBlockDecoder::_spillPiece (size_t index, const uint8_t* window)
+{
+    const size_t size = pieces_[index].end - pieces_[index].begin;
+    std::unique_ptr<SpillFile> file = SpillFile::create (spillFolder_);
+    const bool written = file && file->append (window, size);
+    const std::lock_guard<std::mutex> lock (mutex_);
+    Progress& progress = progress_[index];
+    progress.spilling = false;
+    progress.done = true;
+    progress.result = SZ_OK;
+    progress.decoded = size;
+    if (! written)
+        return;
+    progress.spill = std::move (file);
+    freeWindows_.push_back (progress.window);
+    progress.window = -1;
+    ++spilledCount_;
+}
+
+size_t SolidBlockDecoder::spilledCount()
+{
+    const std::lock_guard<std::mutex> lock (mutex_);
+    return spilledCount_;
 }
 
 // Waits until the piece's window has room past decoded (the caller has taken what lies there) and
@@ -394,18 +433,37 @@ bool SolidBlockDecoder::_take (size_t most, const uint8_t*& data, size_t& count)
             return false;
         Progress& progress = progress_[front_];
         const size_t pieceSize = pieces_[front_].end - pieces_[front_].begin;
+        if (progress.spilling)
+        {
+            advanced_.wait (lock); // its bytes are on their way to the file
+            continue;
+        }
         if (frontTaken_ == pieceSize)
         {
             // The piece is all handed out: its window goes to the next piece waiting for one.
             if (progress.window >= 0)
                 freeWindows_.push_back (progress.window);
             progress.window = -1;
+            std::unique_ptr<SpillFile> spill = std::move (progress.spill);
             ++front_;
             frontTaken_ = 0;
             lock.unlock();
             freed_.notify_all();
+            spill.reset(); // its file goes, not under the lock
             lock.lock();
             continue;
+        }
+        if (progress.spill)
+        {
+            // Read back a step at a time into memory of its own, which the caller alone uses.
+            SpillFile* const spill = progress.spill.get();
+            lock.unlock();
+            count = std::min ({ most, pieceSize - frontTaken_, kStep });
+            if (! readBack_.reserve (kStep) || ! spill->readAt (frontTaken_, readBack_.data(), count))
+                return false; // the disk failed the block
+            data = readBack_.data();
+            frontTaken_ += count;
+            return true;
         }
         if (progress.decoded > frontTaken_ && progress.window >= 0)
         {

@@ -8,9 +8,13 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
+
+class SpillFile;
 
 // Decodes one solid block of an archive held in memory while its entries are being written, through
 // a few reused windows instead of the whole block: the caller takes the block's bytes in order, in
@@ -21,7 +25,9 @@
 // what the caller has taken. The memory is the budget (or one window, if a window alone is larger),
 // whatever the block's size. The x86 branch filter runs on the caller's side over a small copy, so
 // the windows stay the decoders' own. The next block can start decoding ahead in what the running
-// one leaves of the budget, and takes the whole budget once it runs (grow).
+// one leaves of the budget, and takes the whole budget once it runs (grow). Given a folder of the
+// process's own, a piece decoded whole while the caller is still on an earlier one goes to a spill
+// file there when a piece waits for its window, so that the decoders never wait for the writing.
 //
 // The bytes and the checks are exactly those of the SDK's whole-block decoder; only blocks made of
 // LZMA2, optionally followed by the x86 filter, are taken (see supports), which is what the payload
@@ -42,7 +48,7 @@ public:
     // windows take aheadOf bytes, it starts in what that block leaves of the budget, which may be
     // no window at all: the decoding then waits for grow.
     SolidBlockDecoder (const CSzArEx& db, UInt32 folderIndex, const uint8_t* archive, unsigned threads = 0, bool releaseRead = false,
-                       size_t windowBudget = kWindowBudget, size_t aheadOf = 0);
+                       size_t windowBudget = kWindowBudget, size_t aheadOf = 0, const std::wstring& spillFolder = {});
     // Stops the decoding threads at their next step if the block is left unfinished.
     ~SolidBlockDecoder();
 
@@ -71,6 +77,8 @@ public:
     size_t windowCount();
     // The memory its windows take.
     size_t windowMemory() { return windowCount() * windowSize_; }
+    // How many pieces went to spill files so far.
+    size_t spilledCount();
 
 private:
     struct Progress
@@ -80,9 +88,12 @@ private:
         int window = -1;     // the window it decodes into, once taken
         bool done = false;
         SRes result = SZ_OK;
+        bool spilling = false;            // being written to its spill file
+        std::unique_ptr<SpillFile> spill; // ... which holds it whole, its window given up
     };
 
     void _work();
+    void _spillPiece (size_t index, const uint8_t* window);
     void _addWindows (size_t count);
     void _startThreads();
     void _stopThreads();
@@ -101,6 +112,8 @@ private:
     bool hasChecksum_ = false;
     uint32_t checksum_ = 0;
     bool releaseRead_ = false;
+    std::wstring spillFolder_;
+    size_t spilledCount_ = 0;
 
     size_t size_ = 0;
     std::vector<Lzma2Piece> pieces_;
@@ -125,6 +138,7 @@ private:
     size_t front_ = 0;      // the piece the next bytes come from
     size_t frontTaken_ = 0; // ... how many of its bytes were handed out or copied
     size_t unreleased_ = 0; // the last stretch's bytes of the front's window, released at the next call
+    BlockBuffer readBack_; // a step of a spill file, read back
     UInt32 crc_ = 0;
     // The x86 filter's side: the bytes copied out of the windows, filtered, handed out from here.
     BlockBuffer staging_;

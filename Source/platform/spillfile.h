@@ -7,8 +7,9 @@
 
 // Bytes kept on the disk for a while instead of in memory: a file without a name others could
 // reach, in a folder of the process's own (Linux: an unnamed file, or one removed as soon as it
-// is made; Windows: a fresh hidden name, deleted when closed), written in order and then read in
-// place through a read-only mapping, whose pages may be given back with releaseFileBackedPages.
+// is made; Windows: a fresh hidden name, deleted when closed), written in order and then read back,
+// or read in place through a read-only mapping whose pages may be given back with
+// releaseFileBackedPages.
 // Nothing of it is left once the object goes, whatever happens to the process meanwhile on Linux,
 // and on Windows unless the process is killed.
 class SpillFile
@@ -23,6 +24,8 @@ public:
 
     // Adds the bytes at the end; false if they could not all be written (the disk is full).
     bool append (const void* data, size_t size);
+    // Reads size bytes from offset into data; false unless all of them were there.
+    bool readAt (size_t offset, void* data, size_t size) const;
     // Everything appended, mapped read-only; null if it cannot be mapped. Nothing more may be
     // appended afterwards.
     const uint8_t* map();

@@ -68,6 +68,23 @@ bool SpillFile::append (const void* data, size_t size)
     return true;
 }
 
+bool SpillFile::readAt (size_t offset, void* data, size_t size) const
+{
+    auto* bytes = static_cast<uint8_t*> (data);
+    while (size > 0)
+    {
+        const ssize_t got = pread (native_->descriptor, bytes, size, static_cast<off_t> (offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        bytes += got;
+        offset += static_cast<size_t> (got);
+        size -= static_cast<size_t> (got);
+    }
+    return true;
+}
+
 const uint8_t* SpillFile::map()
 {
     if (mapped_ == nullptr && size_ > 0)

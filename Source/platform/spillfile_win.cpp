@@ -56,6 +56,25 @@ bool SpillFile::append (const void* data, size_t size)
     return true;
 }
 
+bool SpillFile::readAt (size_t offset, void* data, size_t size) const
+{
+    auto* bytes = static_cast<uint8_t*> (data);
+    while (size > 0)
+    {
+        OVERLAPPED at {};
+        at.Offset = static_cast<DWORD> (static_cast<uint64_t> (offset) & 0xFFFFFFFFu);
+        at.OffsetHigh = static_cast<DWORD> (static_cast<uint64_t> (offset) >> 32);
+        const DWORD chunk = static_cast<DWORD> (size < (1u << 30) ? size : (1u << 30));
+        DWORD got = 0;
+        if (! ReadFile (native_->file.get(), bytes, chunk, &got, &at) || got == 0)
+            return false;
+        bytes += got;
+        offset += got;
+        size -= got;
+    }
+    return true;
+}
+
 const uint8_t* SpillFile::map()
 {
     if (mapped_ == nullptr && size_ > 0)

@@ -2,11 +2,14 @@
 
 #include "7zCrc.h"
 #include "archiveallocator.h"
+#include "filesystem.h"
 #include "memoryseekinstream.h"
 #include "testsupport.h"
 #include "twstring.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
@@ -141,6 +144,31 @@ TEST (SolidBlockDecoder, PiecesDecodedOnAnyNumberOfThreadsAndWindowsGiveTheSdksB
         size_t count = 0;
         EXPECT_TRUE (abandoned.next (10, data, count));
     }
+}
+
+TEST (SolidBlockDecoder, PiecesDecodedBeforeTheirTurnGoToSpillFilesSoThatNoDecoderWaits)
+{
+    // Four pieces of 1 MiB in two windows, none taken yet: the first keeps its window for the
+    // caller, the second and third go to spill files (a piece waits each time), the last keeps its
+    // own (nothing waits for it). Then every byte is the SDK's, and nothing is left of the files.
+    constexpr size_t kMiB = 1 << 20;
+    OpenedArchive archive (L"pieces.7z");
+    ASSERT_TRUE (archive.opened());
+    const std::string expected = archive.wholeFirstBlock();
+    testsupport::TempDir folder;
+    {
+        SolidBlockDecoder decoder (archive.db(), 0, archive.bytes(), 4, false, 2 * kMiB, 0, folder.path());
+        ASSERT_EQ (decoder.pieceCount(), 4u);
+        for (int i = 0; i < 1000 && decoder.spilledCount() < 2; ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        EXPECT_EQ (decoder.spilledCount(), 2u);
+        EXPECT_TRUE (takeWhole (decoder) == expected);
+        EXPECT_TRUE (decoder.finish());
+        EXPECT_EQ (decoder.spilledCount(), 2u);
+    }
+    bool left = false;
+    listDirectory (folder.path(), L"*", [&] (const std::wstring& name, bool) { left = left || (name != L"." && name != L".."); });
+    EXPECT_FALSE (left);
 }
 
 TEST (SolidBlockDecoder, DamageInALatePieceFailsOnlyTheBytesFromIt)
