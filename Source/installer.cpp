@@ -48,10 +48,7 @@ public:
     explicit ProductStopMessages (void* parentWindow) : parentWindow_ (parentWindow) {}
 
     void warnThirtyTwoBitSystem() override { showWarningMessage (parentWindow_, product::kDisplayName, texts::kThirtyTwoBitSystem); }
-    bool askRetryWhileProductRuns() override
-    {
-        return askRetryOrCancel (parentWindow_, product::kDisplayName, texts::stillRunningMessage().c_str());
-    }
+    bool askRetryWhileProductRuns() override { return askRetryOrCancel (parentWindow_, product::kDisplayName, texts::stillRunningMessage().c_str()); }
 
 private:
     void* const parentWindow_;
@@ -223,14 +220,12 @@ bool InstallerApp::_takeChosenDirectory()
     std::wstring accepted;
     switch (checkInstallDir (options_.installDir, InstallSettings::getCompanyName(), InstallSettings::getProductName(), accepted))
     {
-        case InstallDirCheck::Accepted:
-            installPath_ = accepted;
-            return true;
+        case InstallDirCheck::Accepted: installPath_ = accepted; return true;
         case InstallDirCheck::NoSpace:
-            TWLOG (product::kLogModule) << L"directory refused, less than " << static_cast<uint32_t> (kRequiredFreeMegabytes) << L" MiB free: " << options_.installDir;
+            TWLOG (product::kLogModule) << L"directory refused, less than " << static_cast<uint32_t> (kRequiredFreeMegabytes) << L" MiB free: "
+                                        << options_.installDir;
             return false;
-        case InstallDirCheck::Invalid:
-            break;
+        case InstallDirCheck::Invalid: break;
     }
     TWLOG (product::kLogModule) << L"directory refused, not usable: " << options_.installDir;
     return false;
@@ -377,13 +372,34 @@ void InstallerApp::_setCloseButtonEnabled (bool enabled)
 //==============================================================================
 // Every report is seen by the listener on the job's thread, then handled on the message thread by
 // the process's controller.
-void InstallerApp::notifyExtractionStarted() { _report (InstallReport::ExtractionStarted); }
-void InstallerApp::notifyExtractionProgress (uint32_t done, uint32_t total) { _report (InstallReport::ExtractionProgress, done, total); }
-void InstallerApp::notifyExtractionFailed() { _report (InstallReport::ExtractionFailed); }
-void InstallerApp::notifyDeploymentStarted() { _report (InstallReport::DeploymentStarted); }
-void InstallerApp::notifyDeploymentProgress (uint32_t done, uint32_t total) { _report (InstallReport::DeploymentProgress, done, total); }
-void InstallerApp::notifyDeploymentFailed() { _report (InstallReport::DeploymentFailed); }
-void InstallerApp::notifyDeploymentFinished() { _report (InstallReport::DeploymentFinished); }
+void InstallerApp::notifyExtractionStarted()
+{
+    _report (InstallReport::ExtractionStarted);
+}
+void InstallerApp::notifyExtractionProgress (uint32_t done, uint32_t total)
+{
+    _report (InstallReport::ExtractionProgress, done, total);
+}
+void InstallerApp::notifyExtractionFailed()
+{
+    _report (InstallReport::ExtractionFailed);
+}
+void InstallerApp::notifyDeploymentStarted()
+{
+    _report (InstallReport::DeploymentStarted);
+}
+void InstallerApp::notifyDeploymentProgress (uint32_t done, uint32_t total)
+{
+    _report (InstallReport::DeploymentProgress, done, total);
+}
+void InstallerApp::notifyDeploymentFailed()
+{
+    _report (InstallReport::DeploymentFailed);
+}
+void InstallerApp::notifyDeploymentFinished()
+{
+    _report (InstallReport::DeploymentFinished);
+}
 
 void InstallerApp::_report (InstallReport report, uint32_t done, uint32_t total)
 {
@@ -428,7 +444,8 @@ void InstallerApp::_failInstall (void (MainContentComponent::*showMessage)())
     if (_isSilentRun())
     {
         TWLOG (product::kLogModule) << L"the install failed: "
-                                    << (showMessage == &MainContentComponent::showPackageDamagedMessage ? L"the package is damaged" : L"the files could not be copied");
+                                    << (showMessage == &MainContentComponent::showPackageDamagedMessage ? L"the package is damaged"
+                                                                                                        : L"the files could not be copied");
         _endSilentRun (RunOutcome::Failed);
         return;
     }

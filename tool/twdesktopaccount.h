@@ -19,8 +19,8 @@ enum class TwDesktopAccount
 struct TwDesktopAccountFacts
 {
     TwDesktopAccount account = TwDesktopAccount::Own;
-    std::wstring name;   // the desktop user's name, for the log
-    std::wstring reason; // why the account was taken, for the log
+    std::wstring name;     // the desktop user's name, for the log
+    std::wstring reason;   // why the account was taken, for the log
     bool fallback = false; // Own only because the desktop's user could not be found
     // Linux: the desktop user's ids and home (from the password database).
     uint32_t uid = 0;
@@ -37,7 +37,10 @@ extern "C" void twFindDesktopAccount (TwDesktopAccountFacts& facts);
 
 // The desktop's account, found once on first use.
 const TwDesktopAccountFacts& twDesktopAccountFacts();
-inline TwDesktopAccount twDesktopAccount() { return twDesktopAccountFacts().account; }
+inline TwDesktopAccount twDesktopAccount()
+{
+    return twDesktopAccountFacts().account;
+}
 
 // A line for the log saying whose per-user records this run writes, and why; empty when they are
 // simply the process's own user's (nothing worth a record).

@@ -74,8 +74,8 @@ DWORD shellProcessOfSession()
     for (BOOL more = Process32FirstW (snapshot, &entry); more && found == 0; more = Process32NextW (snapshot, &entry))
     {
         DWORD itsSession = 0;
-        if (CompareStringOrdinal (entry.szExeFile, -1, L"explorer.exe", -1, TRUE) == CSTR_EQUAL && ProcessIdToSessionId (entry.th32ProcessID, &itsSession)
-            && itsSession == session)
+        if (CompareStringOrdinal (entry.szExeFile, -1, L"explorer.exe", -1, TRUE) == CSTR_EQUAL
+            && ProcessIdToSessionId (entry.th32ProcessID, &itsSession) && itsSession == session)
             found = entry.th32ProcessID;
     }
     CloseHandle (snapshot);
@@ -145,7 +145,8 @@ extern "C" void twFindDesktopAccount (TwDesktopAccountFacts& facts)
 
     Handle ownToken;
     std::vector<BYTE> shellUser = tokenUser (impersonation);
-    std::vector<BYTE> ownUser = OpenProcessToken (GetCurrentProcess(), TOKEN_QUERY, &ownToken.handle) ? tokenUser (ownToken.handle) : std::vector<BYTE>();
+    std::vector<BYTE> ownUser = OpenProcessToken (GetCurrentProcess(), TOKEN_QUERY, &ownToken.handle) ? tokenUser (ownToken.handle)
+                                                                                                      : std::vector<BYTE>();
     if (shellUser.empty() || ownUser.empty())
     {
         CloseHandle (impersonation);

@@ -10,7 +10,12 @@ class TwEvent
 public:
     static constexpr uint32_t kInfinite = 0xFFFFFFFFu;
 
-    enum class Wait { Signalled, TimedOut, Failed };
+    enum class Wait
+    {
+        Signalled,
+        TimedOut,
+        Failed
+    };
 
     TwEvent();
     ~TwEvent();

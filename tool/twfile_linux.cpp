@@ -21,8 +21,7 @@ TwFile::TwFile (std::wstring path) : path_ (std::move (path)), native_ (std::mak
 TwFile::TwFile (std::shared_ptr<const TwFolder> folder, std::wstring name)
     : path_ (folder != nullptr ? joinPath (folder->path(), name) : name), folder_ (std::move (folder)), name_ (std::move (name)),
       native_ (std::make_unique<Native>())
-{
-}
+{}
 
 TwFile::~TwFile()
 {
@@ -72,7 +71,8 @@ int64_t TwFile::size() const
 {
     if (! name_.empty())
         return folder_ != nullptr ? folder_->sizeOf (name_) : -1;
-    struct stat info {};
+    struct stat info
+    {};
     if (stat (toUtf8 (path_).c_str(), &info) != 0)
         return -1;
     return static_cast<int64_t> (info.st_size);

@@ -16,8 +16,7 @@ TwFile::TwFile (std::wstring path) : path_ (std::move (path)), native_ (std::mak
 TwFile::TwFile (std::shared_ptr<const TwFolder> folder, std::wstring name)
     : path_ (folder != nullptr ? joinPath (folder->path(), name) : name), folder_ (std::move (folder)), name_ (std::move (name)),
       native_ (std::make_unique<Native>())
-{
-}
+{}
 
 TwFile::~TwFile()
 {

@@ -58,8 +58,10 @@ bool TwFolder::rename (const std::wstring& from, const std::wstring& to) const
 int64_t TwFolder::sizeOf (const std::wstring& name) const
 {
     const std::string element = toUtf8 (name);
-    struct stat info {};
-    if (! singleElement (element) || fstatat (static_cast<int> (native_), element.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || ! S_ISREG (info.st_mode))
+    struct stat info
+    {};
+    if (! singleElement (element) || fstatat (static_cast<int> (native_), element.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0
+        || ! S_ISREG (info.st_mode))
         return -1;
     return static_cast<int64_t> (info.st_size);
 }
@@ -74,7 +76,8 @@ intptr_t TwFolder::openFile (const std::wstring& name, bool write, bool create) 
     const int file = openat (static_cast<int> (native_), element.c_str(), flags, 0644);
     if (file < 0)
         return -1;
-    struct stat info {};
+    struct stat info
+    {};
     if (fstat (file, &info) != 0 || ! S_ISREG (info.st_mode) || info.st_nlink != 1)
     {
         ::close (file);

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <vector>
 
-NTSTATUS twOpenRelative (HANDLE folder, const std::wstring& name, ACCESS_MASK access, ULONG share, ULONG disposition, ULONG options,
-                         HANDLE& opened, PSECURITY_DESCRIPTOR security, bool* created)
+NTSTATUS twOpenRelative (HANDLE folder, const std::wstring& name, ACCESS_MASK access, ULONG share, ULONG disposition, ULONG options, HANDLE& opened,
+                         PSECURITY_DESCRIPTOR security, bool* created)
 {
     UNICODE_STRING text;
     text.Buffer = const_cast<wchar_t*> (name.c_str());
@@ -68,8 +68,8 @@ HANDLE plainFileOnly (HANDLE opened)
 
 std::unique_ptr<TwFolder> TwFolder::open (const std::wstring& base, const std::vector<std::wstring>& names)
 {
-    HANDLE folder = CreateFileW (base.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE folder = CreateFileW (base.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | SYNCHRONIZE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (folder == INVALID_HANDLE_VALUE)
         return nullptr;
     std::wstring path = base;
@@ -79,7 +79,8 @@ std::unique_ptr<TwFolder> TwFolder::open (const std::wstring& base, const std::v
                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN_IF, FILE_DIRECTORY_FILE);
         FILE_ATTRIBUTE_TAG_INFO tag {};
         if (inner != nullptr
-            && (! GetFileInformationByHandleEx (inner, FileAttributeTagInfo, &tag, sizeof tag) || (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0))
+            && (! GetFileInformationByHandleEx (inner, FileAttributeTagInfo, &tag, sizeof tag)
+                || (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0))
         {
             CloseHandle (inner);
             inner = nullptr;
@@ -134,8 +135,8 @@ bool TwFolder::rename (const std::wstring& from, const std::wstring& to) const
 
 int64_t TwFolder::sizeOf (const std::wstring& name) const
 {
-    const HANDLE opened = plainFileOnly (openRelative (handleOf (native_), name, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                                       FILE_OPEN, FILE_NON_DIRECTORY_FILE));
+    const HANDLE opened = plainFileOnly (openRelative (handleOf (native_), name, FILE_READ_ATTRIBUTES,
+                                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN, FILE_NON_DIRECTORY_FILE));
     if (opened == nullptr)
         return -1;
     FILE_STANDARD_INFO standard {};

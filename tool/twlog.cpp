@@ -25,8 +25,8 @@ void copyCut (char* destination, size_t capacity, const char* source)
 std::string formatTimestamp (const TwLogTime& time)
 {
     char buffer[64];
-    std::snprintf (buffer, sizeof (buffer), "%04d-%02d-%02d %02d:%02d:%02d:%03d", time.year, time.month, time.day,
-                   time.hour, time.minute, time.second, time.millisecond);
+    std::snprintf (buffer, sizeof (buffer), "%04d-%02d-%02d %02d:%02d:%02d:%03d", time.year, time.month, time.day, time.hour, time.minute,
+                   time.second, time.millisecond);
     return buffer;
 }
 } // namespace
@@ -278,8 +278,7 @@ void TwLog::_writeBatch()
     for (const auto& entry : batch)
     {
         char header[512];
-        std::snprintf (header, sizeof (header), " mod:%s,file:%s,function:%s,line:%d,log:", entry->module, entry->file,
-                       entry->function, entry->line);
+        std::snprintf (header, sizeof (header), " mod:%s,file:%s,function:%s,line:%d,log:", entry->module, entry->file, entry->function, entry->line);
         lines += formatTimestamp (entry->time);
         lines += header;
         lines += toUtf8 (entry->message);

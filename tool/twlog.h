@@ -18,7 +18,8 @@
 #define TWLOG(module) TwLogStatement ((module), __FILE__, __PRETTY_FUNCTION__, __LINE__)
 
 // Appending this adds ", last error is "; follow it with the error number.
-struct TwLastErrorTag {};
+struct TwLastErrorTag
+{};
 constexpr TwLastErrorTag twLastError {};
 
 // A log record under construction. The module, file and function texts must outlive it.
@@ -114,7 +115,7 @@ private:
     std::mutex queueMutex_;
     std::deque<std::unique_ptr<TwLogEntry>> queue_;
     std::unique_ptr<TwFile> file_;
-    std::wstring copyPath_; // under queueMutex_
+    std::wstring copyPath_;        // under queueMutex_
     std::unique_ptr<TwFile> copy_; // the writer thread's
 };
 

@@ -41,8 +41,8 @@ TwMessageLoop::TwMessageLoop() : native_ (std::make_unique<Native>())
     if (currentLoopSlot.index == TLS_OUT_OF_INDEXES || ! TlsSetValue (currentLoopSlot.index, this))
         return;
 
-    native_->window = CreateWindowExW (0, L"STATIC", L"TwVxMsgLoopWindow", WS_POPUP, 0, 0, 0, 0,
-                                       HWND_MESSAGE, nullptr, GetModuleHandleW (nullptr), nullptr);
+    native_->window = CreateWindowExW (0, L"STATIC", L"TwVxMsgLoopWindow", WS_POPUP, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW (nullptr),
+                                       nullptr);
     if (native_->window != nullptr)
     {
         SetWindowLongPtrW (native_->window, GWLP_USERDATA, reinterpret_cast<LONG_PTR> (this));

@@ -10,7 +10,13 @@
 class TwNamedMutex
 {
 public:
-    enum class Status { Created, AlreadyExists, AccessDenied, Failed };
+    enum class Status
+    {
+        Created,
+        AlreadyExists,
+        AccessDenied,
+        Failed
+    };
 
     // Creates and holds the mutex. Null unless the status is Created; a mutex that already exists
     // is not kept open.

@@ -12,7 +12,12 @@ public:
 
     static constexpr uint32_t kInfinite = 0xFFFFFFFFu;
 
-    enum class Wait { Ended, TimedOut, Failed };
+    enum class Wait
+    {
+        Ended,
+        TimedOut,
+        Failed
+    };
 
     // Starts a thread running entry (argument) at once; null if the thread could not be made.
     static std::unique_ptr<TwNativeThread> create (Entry entry, void* argument);

@@ -25,10 +25,7 @@ DWORD WINAPI threadMain (void* parameter)
 }
 } // namespace
 
-TwNativeThread::TwNativeThread (std::unique_ptr<Native> native, uint32_t id)
-    : native_ (std::move (native)), id_ (id)
-{
-}
+TwNativeThread::TwNativeThread (std::unique_ptr<Native> native, uint32_t id) : native_ (std::move (native)), id_ (id) {}
 
 std::unique_ptr<TwNativeThread> TwNativeThread::create (Entry entry, void* argument)
 {

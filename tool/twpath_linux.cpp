@@ -42,7 +42,8 @@ int makeDirectories (const std::string& path)
         if (mkdir (partial.c_str(), 0755) != 0 && errno != EEXIST)
             return refusal (errno);
     }
-    struct stat info {};
+    struct stat info
+    {};
     if (stat (path.c_str(), &info) != 0)
         return refusal (errno);
     return S_ISDIR (info.st_mode) ? 0 : ENOTDIR;
@@ -85,7 +86,8 @@ std::wstring logBaseFolder()
 
 bool pathExists (const std::wstring& path)
 {
-    struct stat info {};
+    struct stat info
+    {};
     return ! path.empty() && stat (narrow (path).c_str(), &info) == 0;
 }
 
@@ -124,7 +126,8 @@ void directorySize (const std::wstring& path, uint64_t& size)
         try
         {
             const std::string child = folder + "/" + name;
-            struct stat info {};
+            struct stat info
+            {};
             if (lstat (child.c_str(), &info) != 0)
                 throw std::system_error (errno, std::generic_category(), child);
             if (S_ISDIR (info.st_mode))

@@ -6,10 +6,10 @@
 
 #include <cstdio>
 #include <exception>
-#include <shlobj.h>
-#include <shellapi.h>
 #include <stdexcept>
 #include <windows.h>
+#include <shellapi.h>
+#include <shlobj.h>
 
 std::wstring moduleFilePath()
 {
@@ -31,7 +31,8 @@ std::wstring localAppDataPath()
     wchar_t buffer[MAX_PATH] = {};
     // The desktop user's folder, made (if missing) as that user.
     const TwAsDesktopUser asUser;
-    if (FAILED (SHGetFolderPathW (nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, static_cast<HANDLE> (twDesktopUserToken()), SHGFP_TYPE_CURRENT, buffer)))
+    if (FAILED (SHGetFolderPathW (nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, static_cast<HANDLE> (twDesktopUserToken()), SHGFP_TYPE_CURRENT,
+                                  buffer)))
         return {};
     std::wstring path (buffer);
     while (! path.empty() && path.back() == L'\\')

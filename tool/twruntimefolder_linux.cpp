@@ -12,7 +12,8 @@ namespace
 {
 bool ownFolderOf (const std::string& path, uid_t uid, bool closed)
 {
-    struct stat info {};
+    struct stat info
+    {};
     return lstat (path.c_str(), &info) == 0 && S_ISDIR (info.st_mode) && info.st_uid == uid && (! closed || (info.st_mode & 077) == 0);
 }
 } // namespace

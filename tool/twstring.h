@@ -14,9 +14,18 @@ std::wstring toWide (const char* text, int byteLength = -1);
 std::wstring utf8ToWide (const char* text, int byteLength = -1);
 std::string toUtf8 (const wchar_t* text, int length = -1);
 
-inline std::wstring toWide (const std::string& text) { return toWide (text.data(), static_cast<int> (text.size())); }
-inline std::wstring utf8ToWide (const std::string& text) { return utf8ToWide (text.data(), static_cast<int> (text.size())); }
-inline std::string toUtf8 (const std::wstring& text) { return toUtf8 (text.data(), static_cast<int> (text.size())); }
+inline std::wstring toWide (const std::string& text)
+{
+    return toWide (text.data(), static_cast<int> (text.size()));
+}
+inline std::wstring utf8ToWide (const std::string& text)
+{
+    return utf8ToWide (text.data(), static_cast<int> (text.size()));
+}
+inline std::string toUtf8 (const std::wstring& text)
+{
+    return toUtf8 (text.data(), static_cast<int> (text.size()));
+}
 
 // Decimal digits, with a leading "-" for negative numbers.
 std::wstring toDecimalString (int64_t number);

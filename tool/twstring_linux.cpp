@@ -28,11 +28,32 @@ std::wstring decodeUtf8 (const unsigned char* text, size_t length)
         const unsigned char lead = text[i];
         size_t count = 0;
         uint32_t c = 0;
-        if (lead < 0x80)      { c = lead; count = 0; }
-        else if (lead >= 0xC2 && lead <= 0xDF) { c = lead & 0x1Fu; count = 1; }
-        else if (lead >= 0xE0 && lead <= 0xEF) { c = lead & 0x0Fu; count = 2; }
-        else if (lead >= 0xF0 && lead <= 0xF4) { c = lead & 0x07u; count = 3; }
-        else { result.push_back (kReplacement); ++i; continue; }
+        if (lead < 0x80)
+        {
+            c = lead;
+            count = 0;
+        }
+        else if (lead >= 0xC2 && lead <= 0xDF)
+        {
+            c = lead & 0x1Fu;
+            count = 1;
+        }
+        else if (lead >= 0xE0 && lead <= 0xEF)
+        {
+            c = lead & 0x0Fu;
+            count = 2;
+        }
+        else if (lead >= 0xF0 && lead <= 0xF4)
+        {
+            c = lead & 0x07u;
+            count = 3;
+        }
+        else
+        {
+            result.push_back (kReplacement);
+            ++i;
+            continue;
+        }
 
         size_t j = 1;
         for (; j <= count && i + j < length && (text[i + j] & 0xC0) == 0x80; ++j)

@@ -121,8 +121,7 @@ std::unique_ptr<TwTrayWindow> TwTrayWindow::create (const std::wstring& classNam
     native->listener = socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (native->listener < 0)
         return nullptr;
-    if (bind (native->listener, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) != 0
-        || ::listen (native->listener, 8) != 0)
+    if (bind (native->listener, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) != 0 || ::listen (native->listener, 8) != 0)
     {
         close (native->listener);
         return nullptr;

@@ -23,8 +23,7 @@ int32_t toInt32 (const std::wstring& text)
     if (i >= text.size() || text[i] < L'0' || text[i] > L'9')
         throw std::invalid_argument ("invalid stoi argument");
 
-    const int64_t limit = negative ? -static_cast<int64_t> (std::numeric_limits<int32_t>::min())
-                                   : std::numeric_limits<int32_t>::max();
+    const int64_t limit = negative ? -static_cast<int64_t> (std::numeric_limits<int32_t>::min()) : std::numeric_limits<int32_t>::max();
     int64_t value = 0;
     for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i)
     {

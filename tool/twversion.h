@@ -12,10 +12,7 @@ struct TwVersion
 
     bool isKnown() const { return major != 0 || minor != 0 || patch != 0; }
 
-    friend bool operator== (const TwVersion& a, const TwVersion& b)
-    {
-        return a.major == b.major && a.minor == b.minor && a.patch == b.patch;
-    }
+    friend bool operator== (const TwVersion& a, const TwVersion& b) { return a.major == b.major && a.minor == b.minor && a.patch == b.patch; }
     friend bool operator!= (const TwVersion& a, const TwVersion& b) { return ! (a == b); }
 };
 

@@ -2,9 +2,7 @@
 
 #include <cstdlib>
 
-ArchiveAllocator::ArchiveAllocator() : callbacks_ { { _allocate, _release }, this }
-{
-}
+ArchiveAllocator::ArchiveAllocator() : callbacks_ { { _allocate, _release }, this } {}
 
 ArchiveAllocator::~ArchiveAllocator()
 {

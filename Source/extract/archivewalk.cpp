@@ -2,8 +2,8 @@
 
 #include "7zCrc.h"
 #include "ioutputer.h"
-#include "memoryseekinstream.h"
 #include "memoryregion.h"
+#include "memoryseekinstream.h"
 #include "solidblockdecoder.h"
 #include "spillfile.h"
 
@@ -105,8 +105,7 @@ bool ArchiveWalk::_decodedEntry (UInt32 index, const std::wstring& name)
 {
     size_t offset = 0;
     size_t size = 0;
-    if (SzArEx_Extract (&db_, reader_, index, &cachedBlock_, &cachedBuffer_, &cachedBufferSize_, &offset, &size, allocator_, allocator_)
-        != SZ_OK)
+    if (SzArEx_Extract (&db_, reader_, index, &cachedBlock_, &cachedBuffer_, &cachedBufferSize_, &offset, &size, allocator_, allocator_) != SZ_OK)
         return false;
     return outputer_.outputEntry (name, false, cachedBuffer_ + offset, &size);
 }
@@ -151,7 +150,7 @@ bool ArchiveWalk::_startBlock (UInt32 folder)
     if (pipelined_ && ! _endBlock())
         return false;
     if (! SolidBlockDecoder::supports (db_, folder, stream_.size))
-        return true; // the SDK decodes it in SzArEx_Extract
+        return true;    // the SDK decodes it in SzArEx_Extract
     _dropCachedBlock(); // of no further use
     if (upcoming_ && upcomingFolder_ == folder)
     {
@@ -176,7 +175,8 @@ bool ArchiveWalk::_startBlock (UInt32 folder)
 // next begins: a small block decoded on one thread, or the last piece of a large one.
 void ArchiveWalk::_decodeAhead (UInt32 folder)
 {
-    if (folder >= db_.db.NumFolders || db_.FolderToFile[folder + 1] == db_.FolderToFile[folder] || ! SolidBlockDecoder::supports (db_, folder, stream_.size))
+    if (folder >= db_.db.NumFolders || db_.FolderToFile[folder + 1] == db_.FolderToFile[folder]
+        || ! SolidBlockDecoder::supports (db_, folder, stream_.size))
         return;
     upcoming_ = std::make_unique<SolidBlockDecoder> (db_, folder, stream_.data, 0, stream_.fileBacked, SolidBlockDecoder::kWindowBudget,
                                                      std::max<size_t> (1, pipelined_->windowMemory()), outputer_.spillFolder());

@@ -9,7 +9,6 @@
 #include "productfacts.h"
 #include "shellfolders.h"
 #include "twdesktopaccount.h"
-#include "twpath.h"
 #include "twlog.h"
 #include "twpath.h"
 
@@ -63,8 +62,8 @@ bool CDiskOutputer::_outputRoutedEntry (const std::wstring& entryPath, bool isDi
     if (folder == nullptr)
     {
         const bool planted = status == FolderHandle::Status::Link || status == FolderHandle::Status::NotFolder;
-        TWLOG (product::kLogModule) << (planted ? L"entry skipped, a link or a file on its way: " : L"entry folder not made: ") << joinPath (root, within)
-                                    << twLastError << FolderHandle::lastError();
+        TWLOG (product::kLogModule) << (planted ? L"entry skipped, a link or a file on its way: " : L"entry folder not made: ")
+                                    << joinPath (root, within) << twLastError << FolderHandle::lastError();
         return planted;
     }
     if (isDirectory)

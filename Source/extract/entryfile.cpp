@@ -41,5 +41,5 @@ bool EntryFile::writeAt (size_t offset, const void* data, size_t size)
 bool isProgramContent (const void* data, size_t size)
 {
     const auto* bytes = static_cast<const unsigned char*> (data);
-    return (size >= 4 && std::memcmp (bytes, "\x7f" "ELF", 4) == 0) || (size >= 2 && bytes[0] == '#' && bytes[1] == '!');
+    return (size >= 4 && std::memcmp (bytes, "\177ELF", 4) == 0) || (size >= 2 && bytes[0] == '#' && bytes[1] == '!');
 }

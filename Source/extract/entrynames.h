@@ -16,7 +16,12 @@ bool isSafeEntryPath (const std::wstring& path);
 
 // Where an entry goes, by its first folder: "AppData" (any case) to the user's local
 // application-data folder, "TEMP" to the temporary folder, anything else below the base folder.
-enum class EntryRoute { Base, AppData, Temp };
+enum class EntryRoute
+{
+    Base,
+    AppData,
+    Temp
+};
 EntryRoute routeOfEntry (const std::wstring& path);
 
 // The entry's path below its route's folder: without its first folder for AppData and TEMP.

@@ -32,8 +32,7 @@ bool readFolder (const CSzArEx& db, UInt32 folderIndex, CSzFolder& folder)
     CSzData coders;
     coders.Data = ar.CodersData + ar.FoCodersOffsets[folderIndex];
     coders.Size = ar.FoCodersOffsets[folderIndex + 1] - ar.FoCodersOffsets[folderIndex];
-    return SzGetNextFolderItem (&folder, &coders) == SZ_OK && coders.Size == 0
-           && folder.UnpackStream == ar.FoToMainUnpackSizeIndex[folderIndex];
+    return SzGetNextFolderItem (&folder, &coders) == SZ_OK && coders.Size == 0 && folder.UnpackStream == ar.FoToMainUnpackSizeIndex[folderIndex];
 }
 } // namespace
 
@@ -44,8 +43,7 @@ bool SolidBlockDecoder::supports (const CSzArEx& db, UInt32 folderIndex, size_t 
         return false;
 
     const CSzCoderInfo& main = folder.Coders[0];
-    if (main.MethodID != kMethodLzma2 || main.NumStreams != 1 || main.PropsSize != 1 || folder.NumPackStreams != 1
-        || folder.PackStreams[0] != 0)
+    if (main.MethodID != kMethodLzma2 || main.NumStreams != 1 || main.PropsSize != 1 || folder.NumPackStreams != 1 || folder.PackStreams[0] != 0)
         return false;
     if (folder.NumCoders == 1)
     {
@@ -55,8 +53,8 @@ bool SolidBlockDecoder::supports (const CSzArEx& db, UInt32 folderIndex, size_t 
     else if (folder.NumCoders == 2)
     {
         const CSzCoderInfo& filter = folder.Coders[1];
-        if (filter.MethodID != kMethodX86 || filter.NumStreams != 1 || filter.PropsSize != 0 || folder.NumBonds != 1
-            || folder.Bonds[0].InIndex != 1 || folder.Bonds[0].OutIndex != 0)
+        if (filter.MethodID != kMethodX86 || filter.NumStreams != 1 || filter.PropsSize != 0 || folder.NumBonds != 1 || folder.Bonds[0].InIndex != 1
+            || folder.Bonds[0].OutIndex != 0)
             return false;
     }
     else
@@ -115,9 +113,7 @@ SolidBlockDecoder::SolidBlockDecoder (const CSzArEx& db, UInt32 folderIndex, con
     for (const Lzma2Piece& piece : pieces_)
         largest = std::max (largest, piece.end - piece.begin);
     windowSize_ = std::min (largest, dictionary_ > SIZE_MAX - kRingSlack ? SIZE_MAX : dictionary_ + kRingSlack);
-    const auto fitting = [&] (size_t budget) {
-        return windowSize_ == 0 ? pieces_.size() : std::min (budget / windowSize_, pieces_.size());
-    };
+    const auto fitting = [&] (size_t budget) { return windowSize_ == 0 ? pieces_.size() : std::min (budget / windowSize_, pieces_.size()); };
     windowsWanted_ = std::max<size_t> (1, fitting (windowBudget));
     threadsWanted_ = threads != 0 ? threads : processorCount();
     windows_.reserve (windowsWanted_);
@@ -249,8 +245,8 @@ void SolidBlockDecoder::_work()
             Progress& progress = progress_[index];
             const size_t size = pieces_[index].end - pieces_[index].begin;
             // Whole in its window, the caller still before it, and a piece waiting for a window.
-            spill = result == SZ_OK && ! spillFolder_.empty() && ! abandoned_ && front_ < index && size <= windowSize_
-                    && freeWindows_.empty() && nextPiece_ < pieces_.size();
+            spill = result == SZ_OK && ! spillFolder_.empty() && ! abandoned_ && front_ < index && size <= windowSize_ && freeWindows_.empty()
+                    && nextPiece_ < pieces_.size();
             progress.spilling = spill;
             if (! spill)
             {
@@ -539,8 +535,7 @@ bool SolidBlockDecoder::finish()
     const uint8_t* data = nullptr;
     size_t count = 0;
     while (position_ < size_ && next (kStep, data, count))
-    {
-    }
+    {}
     _releaseTaken();
     bool complete = position_ == size_ && threadsStarted_ > 0;
     if (complete)

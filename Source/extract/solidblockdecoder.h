@@ -138,7 +138,7 @@ private:
     size_t front_ = 0;      // the piece the next bytes come from
     size_t frontTaken_ = 0; // ... how many of its bytes were handed out or copied
     size_t unreleased_ = 0; // the last stretch's bytes of the front's window, released at the next call
-    BlockBuffer readBack_; // a step of a spill file, read back
+    BlockBuffer readBack_;  // a step of a spill file, read back
     UInt32 crc_ = 0;
     // The x86 filter's side: the bytes copied out of the windows, filtered, handed out from here.
     BlockBuffer staging_;

@@ -8,8 +8,7 @@
 // desktop name (productfacts.h). Results are 0 or positive on success, negative on failure.
 
 // Writes the entry starting the target with the arguments, replacing an existing one.
-int writeAutostartLink (const std::wstring& target, const std::wstring& arguments, const std::wstring& description,
-                        const std::wstring& iconPath);
+int writeAutostartLink (const std::wstring& target, const std::wstring& arguments, const std::wstring& description, const std::wstring& iconPath);
 
 // Removes the entry; one that is not there counts as removed.
 int removeAutostartLink();

@@ -4,8 +4,8 @@
 #include "productfacts.h"
 #include "shellfolders.h"
 #include "shelllink.h"
-#include "twpath.h"
 #include "twdesktopaccount.h"
+#include "twpath.h"
 #include "twstring.h"
 #include "twuserfolders.h"
 
@@ -31,8 +31,7 @@ std::wstring autostartLinkName()
 }
 } // namespace
 
-int writeAutostartLink (const std::wstring& target, const std::wstring& arguments, const std::wstring& description,
-                        const std::wstring& iconPath)
+int writeAutostartLink (const std::wstring& target, const std::wstring& arguments, const std::wstring& description, const std::wstring& iconPath)
 {
     const TwAsDesktopUser asUser;
     FolderHandle::Status status = FolderHandle::Status::Failed;

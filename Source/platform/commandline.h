@@ -25,7 +25,7 @@ enum class RunOutcome
     AnotherInstallation, // another installer runs
     RestartNeeded,       // installed; a file in use is left for deletion at the next restart
     BadCommandLine,
-    ProductRunning       // the product runs and did not exit when asked (a silent run)
+    ProductRunning // the product runs and did not exit when asked (a silent run)
 };
 
 // The exit code of the outcome: the Windows Installer's codes on Windows (0, 1602, 1603, 1618,

@@ -40,8 +40,8 @@ bool invokingUser (DesktopUser& user)
     const struct passwd* account = getpwuid (user.uid);
     const char* sudoGroup = std::getenv ("SUDO_GID");
     user.gid = sudoGroup != nullptr && *sudoGroup != '\0' ? static_cast<gid_t> (std::strtol (sudoGroup, nullptr, 10))
-               : account != nullptr                     ? account->pw_gid
-                                                        : static_cast<gid_t> (uid);
+               : account != nullptr                       ? account->pw_gid
+                                                          : static_cast<gid_t> (uid);
     if (account != nullptr)
     {
         int count = 64;

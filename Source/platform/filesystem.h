@@ -36,7 +36,13 @@ void deleteAtRestart (const std::wstring& path);
 bool deleteAtSystemRestart (const std::wstring& path);
 
 // Free space for the calling user on the volume of the path (GetDiskFreeSpaceExW).
-enum class FreeSpaceError { None, PathNotFound, InvalidName, Other };
+enum class FreeSpaceError
+{
+    None,
+    PathNotFound,
+    InvalidName,
+    Other
+};
 FreeSpaceError freeSpaceForCaller (const std::wstring& path, uint64_t& bytes);
 
 // The path in the form the system takes beyond its usual length limit (Windows: "\\?\" before a

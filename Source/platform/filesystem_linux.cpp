@@ -81,7 +81,8 @@ bool deletePlainFile (const std::wstring& path)
 bool movePlainFile (const std::wstring& from, const std::wstring& to)
 {
     // Like MoveFileW, an existing destination is not replaced.
-    struct stat info {};
+    struct stat info
+    {};
     if (lstat (narrow (to).c_str(), &info) == 0)
     {
         lastError = EEXIST;
@@ -120,7 +121,8 @@ bool deleteAtSystemRestart (const std::wstring&)
 FreeSpaceError freeSpaceForCaller (const std::wstring& path, uint64_t& bytes)
 {
     bytes = 0;
-    struct statvfs volume {};
+    struct statvfs volume
+    {};
     if (statvfs (narrow (path).c_str(), &volume) == 0)
     {
         bytes = static_cast<uint64_t> (volume.f_bavail) * volume.f_frsize;
@@ -160,7 +162,8 @@ bool listDirectory (const std::wstring& folder, const std::wstring& pattern,
         bool isDirectory = entry->d_type == DT_DIR;
         if (entry->d_type == DT_UNKNOWN)
         {
-            struct stat info {};
+            struct stat info
+            {};
             isDirectory = lstat ((path + "/" + entry->d_name).c_str(), &info) == 0 && S_ISDIR (info.st_mode);
         }
         visit (utf8ToWide (entry->d_name), isDirectory);

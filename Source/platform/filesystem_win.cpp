@@ -3,11 +3,11 @@
 #include "ownedhandle_win.h"
 #include "twpath.h"
 
+#include <vector>
 #include <windows.h>
 #include <shellapi.h>
 #include <shlobj.h>
 #include <shlwapi.h>
-#include <vector>
 
 int createDirectoryTree (const std::wstring& path)
 {

@@ -74,7 +74,8 @@ int openPlainFile (int folder, const std::string& name, int flags)
     const int file = openat (folder, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (file < 0)
         return -1;
-    struct stat status {};
+    struct stat status
+    {};
     if (fstat (file, &status) != 0 || ! S_ISREG (status.st_mode))
     {
         close (file);
@@ -147,7 +148,8 @@ std::unique_ptr<FolderHandle> FolderHandle::makeChild (const std::wstring& name,
 FolderHandle::Kind FolderHandle::kindOf (const std::wstring& name) const
 {
     const std::string element = toUtf8 (name);
-    struct stat status {};
+    struct stat status
+    {};
     if (! singleElement (element) || fstatat (folderOf (native_), element.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
         return Kind::Missing;
     return kindOfMode (status.st_mode);
@@ -190,7 +192,8 @@ bool FolderHandle::move (const std::wstring& name, const FolderHandle& destinati
     // rename acts on the names themselves, never on what a link at either of them points at.
     if (! replace)
     {
-        struct stat status {};
+        struct stat status
+        {};
         if (fstatat (folderOf (destination.native_), to.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0)
         {
             errno = EEXIST;
@@ -237,14 +240,16 @@ bool FolderHandle::copyFrom (const std::wstring& source, const std::wstring& nam
     const int from = ::open (toUtf8 (source).c_str(), O_RDONLY | O_CLOEXEC);
     if (from < 0)
         return remember (false);
-    struct stat info {};
+    struct stat info
+    {};
     fstat (from, &info);
     // O_NOFOLLOW: a link at the name fails the open instead of leading the write elsewhere. A file
     // there is emptied only if it is a plain file with no other name (a hard link planted there
     // would be another file's).
     const int to = openat (folderOf (native_), element.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
                            info.st_mode & 0777);
-    struct stat target {};
+    struct stat target
+    {};
     if (to < 0 || fstat (to, &target) != 0 || ! S_ISREG (target.st_mode) || target.st_nlink != 1 || ftruncate (to, 0) != 0)
     {
         if (to >= 0)
@@ -353,7 +358,8 @@ bool FolderHandle::HeldFile::appendDurably (const std::string& bytes) const
 
 bool FolderHandle::HeldFile::ownedByTrustedAccount() const
 {
-    struct stat status {};
+    struct stat status
+    {};
     return fstat (static_cast<int> (file_), &status) == 0 && trustedOwner (status.st_uid);
 }
 
@@ -361,8 +367,10 @@ bool FolderHandle::HeldFile::remove()
 {
     // The name is removed only while it still names the held file.
     const std::string element = toUtf8 (name_);
-    struct stat held {};
-    struct stat named {};
+    struct stat held
+    {};
+    struct stat named
+    {};
     if (fstat (static_cast<int> (file_), &held) != 0 || fstatat (folderOf (folder_), element.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0)
         return remember (false);
     if (held.st_dev != named.st_dev || held.st_ino != named.st_ino)
@@ -400,7 +408,8 @@ bool FolderHandle::list (const std::function<void (const std::wstring& name, Kin
             case DT_LNK: kind = Kind::Link; break;
             case DT_UNKNOWN:
             {
-                struct stat status {};
+                struct stat status
+                {};
                 kind = fstatat (folderOf (native_), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 ? kindOfMode (status.st_mode) : Kind::Missing;
                 break;
             }
@@ -417,7 +426,8 @@ bool FolderHandle::list (const std::function<void (const std::wstring& name, Kin
 
 bool FolderHandle::closedToOthers() const
 {
-    struct stat status {};
+    struct stat status
+    {};
     if (fstat (folderOf (native_), &status) != 0 || ! S_ISDIR (status.st_mode))
         return remember (false);
     // With an access list, the group bits are its mask: no write there, no write for any entry.
@@ -427,7 +437,8 @@ bool FolderHandle::closedToOthers() const
 bool FolderHandle::ownedByTrustedAccount (const std::wstring& name) const
 {
     const std::string element = toUtf8 (name);
-    struct stat status {};
+    struct stat status
+    {};
     return singleElement (element) && fstatat (folderOf (native_), element.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0
            && trustedOwner (status.st_uid);
 }

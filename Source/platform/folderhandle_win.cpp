@@ -308,8 +308,8 @@ std::unique_ptr<FolderHandle> FolderHandle::makeChild (const std::wstring& name,
         // system and the administrators change it, users read and run what it holds.
         LocalMemory security;
         if (programRights
-            && ! ConvertStringSecurityDescriptorToSecurityDescriptorW (L"D:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)", SDDL_REVISION_1,
-                                                                       &security.pointer, nullptr))
+            && ! ConvertStringSecurityDescriptorToSecurityDescriptorW (L"D:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)",
+                                                                       SDDL_REVISION_1, &security.pointer, nullptr))
         {
             failWithLastError();
             status = Status::Failed;
@@ -328,8 +328,8 @@ std::unique_ptr<FolderHandle> FolderHandle::makeChild (const std::wstring& name,
             BOOL present = FALSE;
             BOOL defaulted = FALSE;
             if (GetSecurityDescriptorDacl (security.pointer, &present, &access, &defaulted) && present)
-                SetSecurityInfo (made.value, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr, access,
-                                 nullptr);
+                SetSecurityInfo (made.value, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                 access, nullptr);
         }
         if (result != 0 && result != kNotADirectory)
         {
@@ -450,8 +450,8 @@ bool FolderHandle::copyFrom (const std::wstring& source, const std::wstring& nam
     if (status != 0)
         return failWithStatus (status);
     FILE_STANDARD_INFO standard {};
-    if (kindOfAttributes (attributesOf (to.value)) != Kind::File || ! GetFileInformationByHandleEx (to.value, FileStandardInfo, &standard, sizeof standard)
-        || standard.NumberOfLinks != 1)
+    if (kindOfAttributes (attributesOf (to.value)) != Kind::File
+        || ! GetFileInformationByHandleEx (to.value, FileStandardInfo, &standard, sizeof standard) || standard.NumberOfLinks != 1)
         return fail (ERROR_CANT_ACCESS_FILE);
     FILE_END_OF_FILE_INFO end {};
     if (! SetFileInformationByHandle (to.value, FileEndOfFileInfo, &end, sizeof end))
@@ -470,7 +470,8 @@ bool FolderHandle::copyFrom (const std::wstring& source, const std::wstring& nam
     }
     FILE_BASIC_INFO targetInfo {};
     targetInfo.LastWriteTime = sourceInfo.LastWriteTime;
-    targetInfo.FileAttributes = (sourceInfo.FileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE))
+    targetInfo.FileAttributes = (sourceInfo.FileAttributes
+                                 & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE))
                                 | FILE_ATTRIBUTE_NORMAL;
     SetFileInformationByHandle (to.value, FileBasicInfo, &targetInfo, sizeof targetInfo);
     return true;
@@ -556,7 +557,8 @@ std::unique_ptr<FolderHandle::HeldFile> FolderHandle::hold (const std::wstring& 
         return nullptr;
     }
     Handle opened;
-    const NTSTATUS status = openRelative (folderOf (native_), name, kHeldAccess | FILE_READ_ATTRIBUTES, FILE_OPEN, FILE_NON_DIRECTORY_FILE, opened, 0);
+    const NTSTATUS status = openRelative (folderOf (native_), name, kHeldAccess | FILE_READ_ATTRIBUTES, FILE_OPEN, FILE_NON_DIRECTORY_FILE, opened,
+                                          0);
     if (status != 0)
     {
         heldElsewhere = status == kSharingViolation;
@@ -612,8 +614,8 @@ bool FolderHandle::list (const std::function<void (const std::wstring& name, Kin
     for (BOOLEAN restart = TRUE;; restart = FALSE)
     {
         IO_STATUS_BLOCK io {};
-        const NTSTATUS status = NtQueryDirectoryFile (listing.value, nullptr, nullptr, nullptr, &io, buffer.data(), static_cast<ULONG> (buffer.size()),
-                                                      kFileDirectoryInformation, FALSE, nullptr, restart);
+        const NTSTATUS status = NtQueryDirectoryFile (listing.value, nullptr, nullptr, nullptr, &io, buffer.data(),
+                                                      static_cast<ULONG> (buffer.size()), kFileDirectoryInformation, FALSE, nullptr, restart);
         if (status == kNoMoreFiles)
             return true;
         if (status != 0)
@@ -643,8 +645,8 @@ bool FolderHandle::closedToOthers() const
     // No access list at all lets everybody do everything.
     if (! trustedAccount (owner) || access == nullptr)
         return false;
-    constexpr ACCESS_MASK kChangesNames = FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_DELETE_CHILD | DELETE | WRITE_DAC | WRITE_OWNER
-                                          | GENERIC_WRITE | GENERIC_ALL | MAXIMUM_ALLOWED;
+    constexpr ACCESS_MASK kChangesNames = FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_DELETE_CHILD | DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE
+                                          | GENERIC_ALL | MAXIMUM_ALLOWED;
     for (DWORD index = 0; index < access->AceCount; ++index)
     {
         ACE_HEADER* header = nullptr;

@@ -12,7 +12,8 @@ std::unique_ptr<MappedFile> MappedFile::open (const std::wstring& path)
     const int descriptor = ::open (toUtf8 (path).c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0)
         return nullptr;
-    struct stat status {};
+    struct stat status
+    {};
     void* mapped = MAP_FAILED;
     if (fstat (descriptor, &status) == 0 && S_ISREG (status.st_mode) && status.st_size > 0)
         mapped = mmap (nullptr, static_cast<size_t> (status.st_size), PROT_READ, MAP_PRIVATE, descriptor, 0);

@@ -28,8 +28,8 @@ public:
 
     // Makes base + separator + middle + separator + leaf; middle is made if missing (as an ordinary
     // folder of the caller's). base must exist; it may end with a separator.
-    static std::unique_ptr<PrivateFolder> make (const std::wstring& base, const std::wstring& middle, const std::wstring& leaf,
-                                                Outcome& outcome, uint32_t& errorCode);
+    static std::unique_ptr<PrivateFolder> make (const std::wstring& base, const std::wstring& middle, const std::wstring& leaf, Outcome& outcome,
+                                                uint32_t& errorCode);
 
     ~PrivateFolder(); // lets go of the folder; it stays on the disk
     PrivateFolder (const PrivateFolder&) = delete;

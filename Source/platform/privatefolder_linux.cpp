@@ -23,7 +23,8 @@ struct Descriptor
 // A folder of this user's that nobody else can put names into or take names out of.
 bool ownedAndClosed (int fd, mode_t exactMode)
 {
-    struct stat status {};
+    struct stat status
+    {};
     if (fstat (fd, &status) != 0 || ! S_ISDIR (status.st_mode) || status.st_uid != geteuid())
         return false;
     const mode_t mode = status.st_mode & 07777;
@@ -31,8 +32,8 @@ bool ownedAndClosed (int fd, mode_t exactMode)
 }
 } // namespace
 
-std::unique_ptr<PrivateFolder> PrivateFolder::make (const std::wstring& base, const std::wstring& middle, const std::wstring& leaf,
-                                                    Outcome& outcome, uint32_t& errorCode)
+std::unique_ptr<PrivateFolder> PrivateFolder::make (const std::wstring& base, const std::wstring& middle, const std::wstring& leaf, Outcome& outcome,
+                                                    uint32_t& errorCode)
 {
     outcome = Outcome::Failed;
     errorCode = 0;
@@ -80,7 +81,8 @@ PrivateFolder::~PrivateFolder() = default;
 
 std::wstring accountFolderName (const std::wstring& base, const std::wstring& name)
 {
-    struct stat status {};
+    struct stat status
+    {};
     if (stat (toUtf8 (base).c_str(), &status) == 0 && status.st_uid == geteuid() && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0)
         return name;
     return name + L"-" + toDecimalString (static_cast<int64_t> (geteuid()));

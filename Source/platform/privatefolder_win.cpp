@@ -74,8 +74,8 @@ NTSTATUS createAndHold (const std::wstring& path, PSECURITY_DESCRIPTOR security,
     IO_STATUS_BLOCK status {};
     // No delete right: others listing the folder do not share deletion, and would be refused.
     return NtCreateFile (&handle, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | READ_CONTROL | SYNCHRONIZE, &object, &status, nullptr,
-                         FILE_ATTRIBUTE_NORMAL, FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_CREATE,
-                         FILE_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+                         FILE_ATTRIBUTE_NORMAL, FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_CREATE, FILE_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT,
+                         nullptr, 0);
 }
 } // namespace
 
@@ -96,8 +96,8 @@ std::wstring privateFolderSecurity (bool elevated)
     return sddl;
 }
 
-std::unique_ptr<PrivateFolder> PrivateFolder::make (const std::wstring& base, const std::wstring& middle, const std::wstring& leaf,
-                                                    Outcome& outcome, uint32_t& errorCode)
+std::unique_ptr<PrivateFolder> PrivateFolder::make (const std::wstring& base, const std::wstring& middle, const std::wstring& leaf, Outcome& outcome,
+                                                    uint32_t& errorCode)
 {
     outcome = Outcome::Failed;
     errorCode = 0;
@@ -128,8 +128,8 @@ std::unique_ptr<PrivateFolder> PrivateFolder::make (const std::wstring& base, co
         return fail (Outcome::Failed);
 
     LocalMemory security;
-    if (! ConvertStringSecurityDescriptorToSecurityDescriptorW (privateFolderSecurity (runsElevated()).c_str(), SDDL_REVISION_1,
-                                                                 &security.pointer, nullptr))
+    if (! ConvertStringSecurityDescriptorToSecurityDescriptorW (privateFolderSecurity (runsElevated()).c_str(), SDDL_REVISION_1, &security.pointer,
+                                                                nullptr))
         return fail (Outcome::Failed);
 
     const std::wstring path = middlePath + L"\\" + leaf;

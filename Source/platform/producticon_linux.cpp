@@ -76,8 +76,8 @@ bool installProductIcon()
         // run as root in a user's folders, no link planted on the way is followed, and a launcher
         // never reads half an image.
         FolderHandle::Status status = FolderHandle::Status::Failed;
-        const std::unique_ptr<FolderHandle> folder
-            = FolderHandle::openBelow (theme, L"icons/hicolor/" + toDecimalString (side) + L"x" + toDecimalString (side) + L"/apps", true, status);
+        const std::unique_ptr<FolderHandle> folder = FolderHandle::openBelow (
+            theme, L"icons/hicolor/" + toDecimalString (side) + L"x" + toDecimalString (side) + L"/apps", true, status);
         written = folder != nullptr && folder->writeFile (std::wstring (product::kDesktopName) + L".png", bytes + offset, length) && written;
         ++images;
     }

@@ -23,18 +23,17 @@
 // Writes are transactions, so the product and its uninstaller may read at the same time.
 namespace
 {
-constexpr int kStringType = 1;    // REG_SZ
-constexpr int kNumberType = 4;    // REG_DWORD
+constexpr int kStringType = 1; // REG_SZ
+constexpr int kNumberType = 4; // REG_DWORD
 constexpr int kBusyTimeoutMs = 5000;
 
-const char* const kSchema =
-    "CREATE TABLE IF NOT EXISTS keys (path TEXT NOT NULL COLLATE NOCASE PRIMARY KEY);"
-    "CREATE TABLE IF NOT EXISTS registry_values ("
-    " key TEXT NOT NULL COLLATE NOCASE,"
-    " name TEXT NOT NULL COLLATE NOCASE,"
-    " type INTEGER NOT NULL,"
-    " data,"
-    " PRIMARY KEY (key, name));";
+const char* const kSchema = "CREATE TABLE IF NOT EXISTS keys (path TEXT NOT NULL COLLATE NOCASE PRIMARY KEY);"
+                            "CREATE TABLE IF NOT EXISTS registry_values ("
+                            " key TEXT NOT NULL COLLATE NOCASE,"
+                            " name TEXT NOT NULL COLLATE NOCASE,"
+                            " type INTEGER NOT NULL,"
+                            " data,"
+                            " PRIMARY KEY (key, name));";
 
 std::wstring databaseFolder (RegistryRoot root)
 {
@@ -86,9 +85,11 @@ public:
         const std::wstring folder = databaseFolder (root);
         const size_t cut = folder.rfind (L'/');
         FolderHandle::Status status = FolderHandle::Status::Failed;
-        if (forWriting && (cut == std::wstring::npos || FolderHandle::openBelow (folder.substr (0, cut), folder.substr (cut + 1), true, status) == nullptr))
+        if (forWriting
+            && (cut == std::wstring::npos || FolderHandle::openBelow (folder.substr (0, cut), folder.substr (cut + 1), true, status) == nullptr))
             return;
-        const int flags = (forWriting ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY) | (geteuid() == 0 ? SQLITE_OPEN_NOFOLLOW : 0);
+        const int flags = (forWriting ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY)
+                          | (geteuid() == 0 ? SQLITE_OPEN_NOFOLLOW : 0);
         if (sqlite3_open_v2 (toUtf8 (path).c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
         {
             _close();

@@ -85,7 +85,7 @@ bool setValue (RegistryRoot root, const std::wstring& subKey, const std::wstring
     const RootKey top (root);
     if (top.get() == nullptr
         || RegCreateKeyExW (top.get(), subKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE | kView, nullptr, key.receive(), nullptr)
-        != ERROR_SUCCESS)
+               != ERROR_SUCCESS)
         return false;
     return RegSetValueExW (key.get(), valueName.c_str(), 0, type, static_cast<const BYTE*> (data), bytes) == ERROR_SUCCESS;
 }

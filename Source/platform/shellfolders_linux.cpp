@@ -16,7 +16,8 @@ namespace
 {
 bool isDirectory (const std::wstring& path)
 {
-    struct stat info {};
+    struct stat info
+    {};
     return ! path.empty() && stat (toUtf8 (path).c_str(), &info) == 0 && S_ISDIR (info.st_mode);
 }
 

@@ -84,7 +84,8 @@ bool belowProgramsFolders (const std::wstring& path)
     {
         std::wstring folder;
         if (knownFolder (id, nullptr, folder) && ! folder.empty() && path.size() > folder.size() + 1
-            && CompareStringOrdinal (path.c_str(), static_cast<int> (folder.size()), folder.c_str(), static_cast<int> (folder.size()), TRUE) == CSTR_EQUAL
+            && CompareStringOrdinal (path.c_str(), static_cast<int> (folder.size()), folder.c_str(), static_cast<int> (folder.size()), TRUE)
+                   == CSTR_EQUAL
             && (path[folder.size()] == L'\\' || path[folder.size()] == L'/'))
             return true;
     }

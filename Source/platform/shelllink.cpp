@@ -3,8 +3,8 @@
 #include "folderhandle.h"
 #include "twpath.h"
 
-int createShortcut (const std::wstring& target, const std::wstring& arguments, const std::wstring& linkPath,
-                    const std::wstring& description, const std::wstring& workingDirectory, const std::wstring& iconPath)
+int createShortcut (const std::wstring& target, const std::wstring& arguments, const std::wstring& linkPath, const std::wstring& description,
+                    const std::wstring& workingDirectory, const std::wstring& iconPath)
 {
     const size_t cut = linkPath.rfind (kTwPathSeparator);
     if (target.empty() || cut == std::wstring::npos || cut + 1 == linkPath.size())

@@ -16,8 +16,8 @@ class FolderHandle;
 int createShortcut (const FolderHandle& folder, const std::wstring& name, const std::wstring& target, const std::wstring& arguments,
                     const std::wstring& description, const std::wstring& workingDirectory, const std::wstring& iconPath);
 // The same by the link's full path, its folder opened as it is (the folders above it may be links).
-int createShortcut (const std::wstring& target, const std::wstring& arguments, const std::wstring& linkPath,
-                    const std::wstring& description, const std::wstring& workingDirectory, const std::wstring& iconPath);
+int createShortcut (const std::wstring& target, const std::wstring& arguments, const std::wstring& linkPath, const std::wstring& description,
+                    const std::wstring& workingDirectory, const std::wstring& iconPath);
 
 // Loads and resolves an existing link without any user interface; on success target holds the
 // link's target path (at most 259 characters on Windows).

@@ -185,6 +185,4 @@ int resolveShortcut (const std::wstring& linkPath, std::wstring& target)
     return -EINVAL;
 }
 
-void notifyShellChange (ShellChange, const std::wstring&)
-{
-}
+void notifyShellChange (ShellChange, const std::wstring&) {}

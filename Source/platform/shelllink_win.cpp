@@ -6,8 +6,8 @@
 
 #include <windows.h>
 #include <shlobj.h>
-#include <shobjidl.h>
 #include <shlwapi.h>
+#include <shobjidl.h>
 
 #include <string>
 
@@ -30,7 +30,8 @@ bool readLinkFile (const std::wstring& path, std::string& bytes)
     FILE_ATTRIBUTE_TAG_INFO tag {};
     bool read = GetFileInformationByHandleEx (file, FileAttributeTagInfo, &tag, sizeof tag)
                 && GetFileInformationByHandleEx (file, FileStandardInfo, &standard, sizeof standard);
-    if (read && ((tag.FileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0 || standard.EndOfFile.QuadPart > kLinkFileLimit))
+    if (read
+        && ((tag.FileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0 || standard.EndOfFile.QuadPart > kLinkFileLimit))
     {
         SetLastError (ERROR_CANT_ACCESS_FILE);
         read = false;

@@ -5,6 +5,6 @@
 #endif
 
 #define TW_WIDE_TEXT_(text) L##text
-#define TW_WIDE_TEXT(text) TW_WIDE_TEXT_(text)
+#define TW_WIDE_TEXT(text) TW_WIDE_TEXT_ (text)
 
 const wchar_t* const product::kProductVersion = TW_WIDE_TEXT (TW_PRODUCT_VERSION);

@@ -29,12 +29,12 @@ enum class RunKind
 struct CommandOptions
 {
     RunKind kind = RunKind::Interactive;
-    std::wstring installDir;         // the chosen folder as given; empty: the recorded or default one
-    std::optional<bool> autostart;   // unset: as the recorded installation has it
+    std::wstring installDir;       // the chosen folder as given; empty: the recorded or default one
+    std::optional<bool> autostart; // unset: as the recorded installation has it
     bool desktopLink = true;
-    bool launch = true;              // the product started afterwards
-    std::wstring logPath;            // a second copy of the installer's log; empty: none
-    std::wstring error;              // BadCommandLine: why, in one line naming the argument
+    bool launch = true;   // the product started afterwards
+    std::wstring logPath; // a second copy of the installer's log; empty: none
+    std::wstring error;   // BadCommandLine: why, in one line naming the argument
 };
 
 // Reads the arguments (element 0 is the program's path) in the style.

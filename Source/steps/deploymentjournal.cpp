@@ -47,7 +47,8 @@ bool unescaped (const std::string& text, std::wstring& path)
             bytes += text[i];
             continue;
         }
-        if (i + 2 >= text.size() || ! std::isxdigit (static_cast<unsigned char> (text[i + 1])) || ! std::isxdigit (static_cast<unsigned char> (text[i + 2])))
+        if (i + 2 >= text.size() || ! std::isxdigit (static_cast<unsigned char> (text[i + 1]))
+            || ! std::isxdigit (static_cast<unsigned char> (text[i + 2])))
             return false;
         bytes += static_cast<char> (std::stoi (text.substr (i + 1, 2), nullptr, 16));
         i += 2;
@@ -171,7 +172,7 @@ JournalState readJournal (const FolderHandle::HeldFile& journal, DeploymentPlan&
     }
     if (text.compare (0, std::string (kHeader).size(), kHeader) != 0)
         return text.size() < std::string (kHeader).size() + 1 && std::string (kHeader).compare (0, text.size(), text) == 0 ? JournalState::Torn
-                                                                                                                       : JournalState::Unusable;
+                                                                                                                           : JournalState::Unusable;
     if (! ready)
         return JournalState::Torn;
     if (plan.suffix.empty())

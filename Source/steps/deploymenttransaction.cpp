@@ -216,7 +216,8 @@ bool DeploymentTransaction::begin (const std::vector<std::wstring>& files)
     tree_ = InstallTree::open (installFolder_, status);
     if (tree_ == nullptr)
     {
-        TWLOG (product::kLogModule) << (status == FolderHandle::Status::Link ? L"the install folder is a link: " : L"the install folder cannot be opened: ")
+        TWLOG (product::kLogModule) << (status == FolderHandle::Status::Link ? L"the install folder is a link: "
+                                                                             : L"the install folder cannot be opened: ")
                                     << installFolder_ << twLastError << FolderHandle::lastError();
         if (makesInstallFolder (plan_))
             removeEmptyFolder (installFolder_);

@@ -119,8 +119,8 @@ std::wstring createExtractDir (const std::wstring& productWord)
         {
             // A file, a link or another account's folder in the place of the folder between: it
             // is left as it is, and this run unpacks in a folder of its own beside it.
-            TWLOG (product::kLogModule) << L"extraction folder refused (a link, a file or another owner on its way): " << joinPath (joinPath (base, middle), leaf)
-                                        << twLastError << error;
+            TWLOG (product::kLogModule) << L"extraction folder refused (a link, a file or another owner on its way): "
+                                        << joinPath (joinPath (base, middle), leaf) << twLastError << error;
             middle = ownMiddle (productWord, number);
             continue;
         }

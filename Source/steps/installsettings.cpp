@@ -50,18 +50,51 @@ void InstallSettings::setNames (const std::wstring& company, const std::wstring&
     values().displayName = display;
 }
 
-std::wstring InstallSettings::getCompanyName() { return copyOut (values().companyName); }
-std::wstring InstallSettings::getProductName() { return copyOut (values().productName); }
-std::wstring InstallSettings::getDisplayName() { return copyOut (values().displayName); }
+std::wstring InstallSettings::getCompanyName()
+{
+    return copyOut (values().companyName);
+}
+std::wstring InstallSettings::getProductName()
+{
+    return copyOut (values().productName);
+}
+std::wstring InstallSettings::getDisplayName()
+{
+    return copyOut (values().displayName);
+}
 
-void InstallSettings::setVersion (const TwVersion& version) { copyIn (values().productVersion, version); }
-TwVersion InstallSettings::getVersion() { return copyOut (values().productVersion); }
+void InstallSettings::setVersion (const TwVersion& version)
+{
+    copyIn (values().productVersion, version);
+}
+TwVersion InstallSettings::getVersion()
+{
+    return copyOut (values().productVersion);
+}
 
-void InstallSettings::setAutostart (bool autostart) { copyIn (values().autostart, autostart); }
-bool InstallSettings::getAutostart() { return copyOut (values().autostart); }
+void InstallSettings::setAutostart (bool autostart)
+{
+    copyIn (values().autostart, autostart);
+}
+bool InstallSettings::getAutostart()
+{
+    return copyOut (values().autostart);
+}
 
-void InstallSettings::setRegisteredInstallPath (const std::wstring& path) { copyIn (values().registeredInstallPath, path); }
-std::wstring InstallSettings::getRegisteredInstallPath() { return copyOut (values().registeredInstallPath); }
+void InstallSettings::setRegisteredInstallPath (const std::wstring& path)
+{
+    copyIn (values().registeredInstallPath, path);
+}
+std::wstring InstallSettings::getRegisteredInstallPath()
+{
+    return copyOut (values().registeredInstallPath);
+}
 
-void InstallSettings::setExtractDir (const std::wstring& path) { copyIn (values().extractDir, path); }
-std::wstring InstallSettings::getExtractDir() { return copyOut (values().extractDir); }
+void InstallSettings::setExtractDir (const std::wstring& path)
+{
+    copyIn (values().extractDir, path);
+}
+std::wstring InstallSettings::getExtractDir()
+{
+    return copyOut (values().extractDir);
+}

@@ -19,8 +19,7 @@ juce::StringArray& announced() // message thread only
 
 ButtonAccessibility::ButtonAccessibility (juce::Button& button, juce::AccessibilityRole role, std::function<bool()> expanded)
     : juce::AccessibilityHandler (button, role, buttonActions (button)), button_ (button), expanded_ (std::move (expanded))
-{
-}
+{}
 
 juce::AccessibleState ButtonAccessibility::getCurrentState() const
 {

@@ -63,7 +63,9 @@ private:
     // (quadratic) controls with implied on-curve points between two of them, cubic control pairs.
     static bool _outlineToPath (const FT_Outline& outline, float scale, juce::Path& shape)
     {
-        const auto point = [&] (int i) { return juce::Point<float> (scale * static_cast<float> (outline.points[i].x), -scale * static_cast<float> (outline.points[i].y)); };
+        const auto point = [&] (int i) {
+            return juce::Point<float> (scale * static_cast<float> (outline.points[i].x), -scale * static_cast<float> (outline.points[i].y));
+        };
         const auto tag = [&] (int i) { return FT_CURVE_TAG (outline.tags[i]); };
         for (int c = 0; c < outline.n_contours; ++c)
         {
@@ -170,7 +172,7 @@ FontFace chineseFontFace()
 
 juce::Typeface::Ptr cjkTypefaceFor (const juce::Font&)
 {
-    static const juce::Typeface::Ptr typeface = [] () -> juce::Typeface::Ptr {
+    static const juce::Typeface::Ptr typeface = []() -> juce::Typeface::Ptr {
         const FontFace face = chineseFontFace();
         return face.file.existsAsFile() ? FontFileTypeface::open (face.file, face.index) : nullptr;
     }();

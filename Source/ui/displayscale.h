@@ -14,8 +14,8 @@ void applyDesktopScale();
 // What a Linux desktop publishes about its scale; zero (or empty) where it says nothing.
 struct DesktopScaleSettings
 {
-    std::string gdkScale;     // the GDK_SCALE environment variable: a whole window scale
-    std::string gdkDpiScale;  // GDK_DPI_SCALE: a factor on the text's size
+    std::string gdkScale;        // the GDK_SCALE environment variable: a whole window scale
+    std::string gdkDpiScale;     // GDK_DPI_SCALE: a factor on the text's size
     int windowScalingFactor = 0; // the X setting Gdk/WindowScalingFactor
     int xftDpi = 0;              // Xft/DPI, in 1024ths of a dot per inch
     int unscaledDpi = 0;         // Gdk/UnscaledDPI, the same before the window scale

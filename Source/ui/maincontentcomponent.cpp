@@ -170,8 +170,10 @@ int MainContentComponent::_measuredWidth (const std::wstring& wide) const
 void MainContentComponent::_addLabels()
 {
     const LabelRow rows[] = {
-        { &MainContentComponent::versionLabel_, juce::Justification::centred, colours::textBright, colours::badgeBackground, layout::kVersionBadge, true },
-        { &MainContentComponent::optionsCaptionLabel_, juce::Justification::centredLeft, colours::textDim, colours::transparent, layout::kOptionsCaption, true },
+        { &MainContentComponent::versionLabel_, juce::Justification::centred, colours::textBright, colours::badgeBackground, layout::kVersionBadge,
+          true },
+        { &MainContentComponent::optionsCaptionLabel_, juce::Justification::centredLeft, colours::textDim, colours::transparent,
+          layout::kOptionsCaption, true },
         { &MainContentComponent::statusLabel_, juce::Justification::centredLeft, colours::textDim, colours::transparent, layout::kStatusLine, false },
         { &MainContentComponent::agreeLabel_, juce::Justification::centred, colours::textDim, colours::transparent, layout::kAgreeLine, false },
     };
@@ -201,7 +203,8 @@ void MainContentComponent::_addTextButtons()
         { &MainContentComponent::installButton_, texts::kInstall, false, layout::kPrimaryButton, colours::accentBlue, colours::textBright },
         { &MainContentComponent::exitButton_, texts::kExit, true, layout::kPrimaryButton, colours::buttonGrey, colours::textDim },
         { &MainContentComponent::launchButton_, texts::kLaunch, true, layout::kPrimaryButton, colours::accentBlue, colours::textBright },
-        { &MainContentComponent::moreOptionsButton_, texts::kMoreOptionsDown, true, layout::kMoreOptionsButton, colours::transparent, colours::textDim },
+        { &MainContentComponent::moreOptionsButton_, texts::kMoreOptionsDown, true, layout::kMoreOptionsButton, colours::transparent,
+          colours::textDim },
     };
     for (const ButtonRow& row : rows)
     {
@@ -227,9 +230,8 @@ void MainContentComponent::initialiseControls()
 
     _addLabels();
 
-    installDirChooser_ = std::make_unique<XDirectoryChooser> (
-        "Directory", juce::File (toJuceString (InstallerApp::instance()->getInstallPath())), false, true, true, juce::String(), juce::String(),
-        juce::String());
+    installDirChooser_ = std::make_unique<XDirectoryChooser> ("Directory", juce::File (toJuceString (InstallerApp::instance()->getInstallPath())),
+                                                              false, true, true, juce::String(), juce::String(), juce::String());
     installDirChooser_->setBounds (layout::kDirectoryChooser);
     installDirChooser_->addListener (this);
     installDirChooser_->setTitle (toJuceString (texts::kDirectoryCaption));

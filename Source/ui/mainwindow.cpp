@@ -12,8 +12,7 @@
 #include "windowlayout.h"
 #include "xlookandfeel.h"
 
-MainWindow::MainWindow (const juce::String& title)
-    : juce::DocumentWindow (title, colours::windowBackground, juce::DocumentWindow::closeButton, true)
+MainWindow::MainWindow (const juce::String& title) : juce::DocumentWindow (title, colours::windowBackground, juce::DocumentWindow::closeButton, true)
 {
     useInterfaceLanguageForFrameworkTexts();
     setUsingNativeTitleBar (false);

@@ -31,8 +31,7 @@ class BoxPlacementGuard : private juce::Timer
 {
 public:
     explicit BoxPlacementGuard (void* owner)
-        : owner_ (static_cast<Window> (reinterpret_cast<std::uintptr_t> (owner))),
-          display_ (owner != nullptr ? XOpenDisplay (nullptr) : nullptr)
+        : owner_ (static_cast<Window> (reinterpret_cast<std::uintptr_t> (owner))), display_ (owner != nullptr ? XOpenDisplay (nullptr) : nullptr)
     {
         if (display_ != nullptr)
             startTimer (100);
@@ -88,8 +87,7 @@ private:
         {
             const int centreX = window.x + window.width / 2;
             const int centreY = window.y + window.height / 2;
-            const bool covers = centreX >= placed.x && centreX < placed.x + placed.width && centreY >= placed.y
-                                && centreY < placed.y + placed.height;
+            const bool covers = centreX >= placed.x && centreX < placed.x + placed.width && centreY >= placed.y && centreY < placed.y + placed.height;
             if (! covers)
             {
                 const int screenWidth = DisplayWidth (display_, DefaultScreen (display_));
@@ -111,14 +109,13 @@ private:
 void showWarningMessage (void* parentWindow, const wchar_t* caption, const wchar_t* text)
 {
     BoxPlacementGuard guard (parentWindow);
-    juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::WarningIcon, toJuceString (caption), toJuceString (text),
-                                       toJuceString (texts::kOk), windowOf (parentWindow));
+    juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::WarningIcon, toJuceString (caption), toJuceString (text), toJuceString (texts::kOk),
+                                       windowOf (parentWindow));
 }
 
 bool askRetryOrCancel (void* parentWindow, const wchar_t* caption, const wchar_t* text)
 {
     BoxPlacementGuard guard (parentWindow);
     return juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::WarningIcon, toJuceString (caption), toJuceString (text),
-                                               toJuceString (texts::kRetry), toJuceString (texts::kCancel), windowOf (parentWindow),
-                                               nullptr);
+                                               toJuceString (texts::kRetry), toJuceString (texts::kCancel), windowOf (parentWindow), nullptr);
 }

@@ -19,6 +19,6 @@ void XDocumentWindowButton::paintButton (juce::Graphics& g, bool isMouseOver, bo
     const ScaledImage& image = isMouseOver ? overImage_ : normalImage_;
     if (! image.isValid())
         return;
-    image.draw (g, getWidth() - image.getWidth(), (getHeight() - image.getHeight()) / 2, image.getWidth(), image.getHeight(), 0, 0,
-                image.getWidth(), image.getHeight());
+    image.draw (g, getWidth() - image.getWidth(), (getHeight() - image.getHeight()) / 2, image.getWidth(), image.getHeight(), 0, 0, image.getWidth(),
+                image.getHeight());
 }

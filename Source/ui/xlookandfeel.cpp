@@ -76,21 +76,20 @@ void XLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, 
     g.drawText (button.getButtonText(), button.getLocalBounds().reduced (0, inset), juce::Justification::centred, false);
 }
 
-void XLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool shouldDrawButtonAsHighlighted,
-                                     bool shouldDrawButtonAsDown)
+void XLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
 {
     const float height = static_cast<float> (button.getHeight());
     const float size = height * 0.5f;
-    drawTickBox (g, button, 4.0f, (height - size) * 0.5f, size, size, button.getToggleState(), button.isEnabled(),
-                 shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
+    drawTickBox (g, button, 4.0f, (height - size) * 0.5f, size, size, button.getToggleState(), button.isEnabled(), shouldDrawButtonAsHighlighted,
+                 shouldDrawButtonAsDown);
 
     g.setColour (button.findColour (juce::ToggleButton::textColourId));
     g.setFont (lookAndFeelFont (size));
     if (! button.isEnabled())
         g.setOpacity (0.5f);
     const int boxSize = juce::roundToInt (size);
-    g.drawFittedText (button.getButtonText(), boxSize + 10, 0, button.getWidth() - boxSize - 12, button.getHeight(),
-                      juce::Justification::centredLeft, 10, 0.0f);
+    g.drawFittedText (button.getButtonText(), boxSize + 10, 0, button.getWidth() - boxSize - 12, button.getHeight(), juce::Justification::centredLeft,
+                      10, 0.0f);
     keyboardfocus::drawRing (g, button, button.getLocalBounds().toFloat(), 2.0f);
 }
 
@@ -109,8 +108,7 @@ void XLookAndFeel::drawTickBox (juce::Graphics& g, juce::Component&, float x, fl
 void XLookAndFeel::drawTextEditorOutline (juce::Graphics&, int, int, juce::TextEditor&) {}
 
 //==============================================================================
-void XLookAndFeel::drawComboBox (juce::Graphics& g, int, int, bool, int buttonX, int buttonY, int buttonW, int buttonH,
-                                 juce::ComboBox& box)
+void XLookAndFeel::drawComboBox (juce::Graphics& g, int, int, bool, int buttonX, int buttonY, int buttonW, int buttonH, juce::ComboBox& box)
 {
     g.fillAll (box.findColour (juce::ComboBox::backgroundColourId));
     // The directory field shows no arrow; a box whose owner gave its arrow a colour (the folder
@@ -149,8 +147,8 @@ juce::AlertWindow* XLookAndFeel::createAlertWindow (const juce::String& title, c
                                                     int numButtons, juce::Component* associatedComponent)
 {
     // No icon: the box says what it means in words, as the window does, and its text is centred.
-    juce::AlertWindow* alert = juce::LookAndFeel_V3::createAlertWindow (title, message, button1, button2, button3,
-                                                                        juce::MessageBoxIconType::NoIcon, numButtons, associatedComponent);
+    juce::AlertWindow* alert = juce::LookAndFeel_V3::createAlertWindow (title, message, button1, button2, button3, juce::MessageBoxIconType::NoIcon,
+                                                                        numButtons, associatedComponent);
     // The first button is the box's answer (OK, Retry), filled like the window's primary button.
     for (juce::Component* child : alert->getChildren())
         if (auto* primary = dynamic_cast<juce::TextButton*> (child))
@@ -198,9 +196,9 @@ void XLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int he
     g.drawRect (0, 0, width, height);
 }
 
-void XLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
-                                      bool isHighlighted, bool isTicked, bool, const juce::String& text, const juce::String&,
-                                      const juce::Drawable*, const juce::Colour* textColour)
+void XLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator, bool isActive, bool isHighlighted,
+                                      bool isTicked, bool, const juce::String& text, const juce::String&, const juce::Drawable*,
+                                      const juce::Colour* textColour)
 {
     if (isSeparator)
     {
@@ -249,8 +247,8 @@ juce::AttributedString XLookAndFeel::createFileChooserHeaderText (const juce::St
 }
 
 void XLookAndFeel::layoutFileBrowserComponent (juce::FileBrowserComponent& browser, juce::DirectoryContentsDisplayComponent* list,
-                                               juce::FilePreviewComponent* preview, juce::ComboBox* currentPathBox,
-                                               juce::TextEditor* filenameBox, juce::Button* goUpButton)
+                                               juce::FilePreviewComponent* preview, juce::ComboBox* currentPathBox, juce::TextEditor* filenameBox,
+                                               juce::Button* goUpButton)
 {
     juce::LookAndFeel_V3::layoutFileBrowserComponent (browser, list, preview, currentPathBox, filenameBox, goUpButton);
     // The keyboard starts in the name field, as in the desktops' own folder dialogs: the window

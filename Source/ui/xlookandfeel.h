@@ -33,8 +33,8 @@ public:
 
     // AlertWindow
     juce::AlertWindow* createAlertWindow (const juce::String& title, const juce::String& message, const juce::String& button1,
-                                          const juce::String& button2, const juce::String& button3, juce::MessageBoxIconType,
-                                          int numButtons, juce::Component* associatedComponent) override;
+                                          const juce::String& button2, const juce::String& button3, juce::MessageBoxIconType, int numButtons,
+                                          juce::Component* associatedComponent) override;
     void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea, juce::TextLayout&) override;
     int getAlertWindowButtonHeight() override;
     juce::Font getAlertWindowTitleFont() override;
@@ -43,9 +43,9 @@ public:
 
     // PopupMenu
     void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
-    void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area, bool isSeparator, bool isActive, bool isHighlighted,
-                            bool isTicked, bool hasSubMenu, const juce::String& text, const juce::String& shortcutKeyText,
-                            const juce::Drawable* icon, const juce::Colour* textColour) override;
+    void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area, bool isSeparator, bool isActive, bool isHighlighted, bool isTicked,
+                            bool hasSubMenu, const juce::String& text, const juce::String& shortcutKeyText, const juce::Drawable* icon,
+                            const juce::Colour* textColour) override;
     juce::Font getPopupMenuFont() override;
 
     // FileBrowserComponent
@@ -57,8 +57,8 @@ public:
     void drawLabel (juce::Graphics&, juce::Label&) override;
 
     // DocumentWindow
-    void drawDocumentWindowTitleBar (juce::DocumentWindow&, juce::Graphics&, int w, int h, int titleSpaceX, int titleSpaceW,
-                                     const juce::Image* icon, bool drawTitleTextOnLeft) override;
+    void drawDocumentWindowTitleBar (juce::DocumentWindow&, juce::Graphics&, int w, int h, int titleSpaceX, int titleSpaceW, const juce::Image* icon,
+                                     bool drawTitleTextOnLeft) override;
     juce::Button* createDocumentWindowButton (int buttonType) override;
 
     // FilenameComponent

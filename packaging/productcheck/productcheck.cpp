@@ -7,8 +7,8 @@
 #include "entrynames.h"
 #include "twstring.h"
 
-#include <cstdio>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -23,13 +23,13 @@ namespace
 struct Target
 {
     const char* name;
-    const char* suffix;  // of executables
-    const char* magic;   // first bytes of an executable
+    const char* suffix; // of executables
+    const char* magic;  // first bytes of an executable
     size_t magicSize;
 };
 
 const Target kWindows { "Windows", ".exe", "MZ", 2 };
-const Target kLinux { "Linux", "", "\x7f" "ELF", 4 };
+const Target kLinux { "Linux", "", "\177ELF", 4 };
 
 std::vector<std::string> faults;
 

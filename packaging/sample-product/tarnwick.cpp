@@ -17,12 +17,12 @@
 #if defined(_WIN32)
 #include <windows.h>
 #else
+#include <climits>
 #include <csignal>
 #include <dirent.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <climits>
 #endif
 
 namespace

@@ -44,8 +44,7 @@ TEST (InstallerApp, AHostilePayloadFailsAsADamagedPackageWhileTheMessageThreadAn
                 runOnMessageThread ([answer] { answer->set_value(); });
                 answeredDuringJob = answered.wait_for (std::chrono::seconds (60)) == std::future_status::ready;
             }
-            if (report == InstallReport::ExtractionFailed || report == InstallReport::DeploymentFailed
-                || report == InstallReport::DeploymentFinished)
+            if (report == InstallReport::ExtractionFailed || report == InstallReport::DeploymentFailed || report == InstallReport::DeploymentFinished)
                 ended = true;
         });
 

@@ -90,7 +90,8 @@ TEST (InstallerApp, TheJobsReportThroughTheControllerToTheMessageThread)
         reporter.notifyDeploymentFailed();
         juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
         EXPECT_EQ (controller.getStage(), InstallStage::Failed);
-        EXPECT_EQ (seen, (std::vector<InstallReport> { InstallReport::ExtractionStarted, InstallReport::DeploymentStarted, InstallReport::DeploymentFailed }));
+        EXPECT_EQ (seen, (std::vector<InstallReport> { InstallReport::ExtractionStarted, InstallReport::DeploymentStarted,
+                                                       InstallReport::DeploymentFailed }));
         controller.setReportListener (nullptr);
     }
     juce::MessageManager::deleteInstance();
@@ -99,7 +100,11 @@ TEST (InstallerApp, TheJobsReportThroughTheControllerToTheMessageThread)
 TEST (InstallerApp, OnlyAnExactUpdateAsFirstArgumentSelectsUpdateMode)
 {
     InstallerApp controller;
-    const struct { std::vector<std::wstring> arguments; InstallMode mode; } cases[] = {
+    const struct
+    {
+        std::vector<std::wstring> arguments;
+        InstallMode mode;
+    } cases[] = {
         { { L"installer.exe" }, InstallMode::Interactive },
         { { L"installer.exe", L"update" }, InstallMode::Update },
         { { L"installer.exe", L"Update" }, InstallMode::Interactive },
@@ -130,9 +135,13 @@ TEST (InstallerApp, PublishesItselfAndTheProductNames)
 
 TEST (InstallerApp, RecordedVersionsThatAreNotThreeNumbersCountAsNone)
 {
-    const struct { const wchar_t* recorded; const wchar_t* version; } cases[] = {
-        { L"1.7.4", L"1.7.4" }, { L"1..7.4", L"1.7.4" }, { L"", L"0.0.0" }, { L"1.7", L"0.0.0" },
-        { L"1.7.4.2", L"0.0.0" }, { L"a.b.c", L"0.0.0" }, { L"1.7.99999999999", L"0.0.0" },
+    const struct
+    {
+        const wchar_t* recorded;
+        const wchar_t* version;
+    } cases[] = {
+        { L"1.7.4", L"1.7.4" }, { L"1..7.4", L"1.7.4" },          { L"", L"0.0.0" }, { L"1.7", L"0.0.0" }, { L"1.7.4.2", L"0.0.0" },
+        { L"a.b.c", L"0.0.0" }, { L"1.7.99999999999", L"0.0.0" },
     };
     for (const auto& c : cases)
         EXPECT_EQ (normalisedVersion (c.recorded), c.version) << toUtf8 (c.recorded);

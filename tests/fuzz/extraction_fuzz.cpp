@@ -103,7 +103,8 @@ bool allowed (const char* path, int directory = AT_FDCWD)
 // Making a folder that exists changes nothing: folder trees are made level by level from the root.
 bool existingFolder (const char* path, int directory = AT_FDCWD)
 {
-    struct stat info {};
+    struct stat info
+    {};
     if (! watching || path == nullptr || fstatat (directory, path, &info, 0) != 0 || ! S_ISDIR (info.st_mode))
         return false;
     errno = EEXIST;
@@ -346,7 +347,8 @@ void checkTheWatch()
     if (violations.size() < 2)
         fail ("the watch misses the engine's file calls", std::to_string (violations.size()) + " of 2 seen");
     violations.clear();
-    struct stat info {};
+    struct stat info
+    {};
     if (stat ((outside + ".txt").c_str(), &info) == 0 || stat ((outside + "-folder").c_str(), &info) == 0)
         fail ("the watch let a write through", outside);
 }
@@ -376,7 +378,10 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
         fail ("the application-data folder is not in the scratch folder", appData);
 
     checkTheWatch();
-    std::atexit ([] { emptyFolder (scratchRoot); ::rmdir (scratchRoot.c_str()); });
+    std::atexit ([] {
+        emptyFolder (scratchRoot);
+        ::rmdir (scratchRoot.c_str());
+    });
     return 0;
 }
 

@@ -48,8 +48,8 @@ private:
         if (! found() || ! VerQueryValueW (data_.data(), L"\\", &value, &length) || length < sizeof (VS_FIXEDFILEINFO))
             return L"<missing>";
         const auto& info = *static_cast<const VS_FIXEDFILEINFO*> (value);
-        return std::to_wstring (HIWORD (info.*high)) + L"." + std::to_wstring (LOWORD (info.*high)) + L"." + std::to_wstring (HIWORD (info.*low)) + L"."
-               + std::to_wstring (LOWORD (info.*low));
+        return std::to_wstring (HIWORD (info.*high)) + L"." + std::to_wstring (LOWORD (info.*high)) + L"." + std::to_wstring (HIWORD (info.*low))
+               + L"." + std::to_wstring (LOWORD (info.*low));
     }
 
     std::vector<unsigned char> data_;

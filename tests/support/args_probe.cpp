@@ -7,8 +7,8 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <thread>
 #include <string>
+#include <thread>
 
 #if defined(_WIN32)
 #include <windows.h>

@@ -32,9 +32,9 @@
 #if defined(_WIN32)
 #include <windows.h>
 
+#include <vector>
 #include <shellapi.h>
 #include <tlhelp32.h>
-#include <vector>
 #endif
 
 namespace

@@ -50,9 +50,8 @@ bool RecordingReporter::contains (Report report) const
 bool RecordingReporter::waitForEnd (int timeoutSeconds)
 {
     std::unique_lock<std::mutex> guard (mutex_);
-    return ended_.wait_for (guard, std::chrono::seconds (timeoutSeconds), [this] {
-        return std::any_of (reports_.begin(), reports_.end(), [] (const Recorded& r) { return endsRun (r.report); });
-    });
+    return ended_.wait_for (guard, std::chrono::seconds (timeoutSeconds),
+                            [this] { return std::any_of (reports_.begin(), reports_.end(), [] (const Recorded& r) { return endsRun (r.report); }); });
 }
 
 std::vector<Recorded> runInstallJobs (const std::wstring& installDir, RecordingReporter& reporter, int timeoutSeconds)

@@ -46,8 +46,8 @@ std::string bufferFillingStringBytes();
 struct RawValue
 {
     uint32_t type = 0;
-    std::wstring text;  // a string value's text, up to its first zero
-    std::string bytes;  // the data exactly as the platform stores it
+    std::wstring text; // a string value's text, up to its first zero
+    std::string bytes; // the data exactly as the platform stores it
 };
 bool readRawValue (RegistryRoot root, const std::wstring& key, const std::wstring& name, RawValue& value);
 

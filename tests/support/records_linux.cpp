@@ -154,8 +154,9 @@ bool writeRawValue (RegistryRoot root, const std::wstring& key, const std::wstri
         if (type == 1)
             sqlite3_bind_text (insert, 4, bytes.data(), static_cast<int> (bytes.size()), SQLITE_TRANSIENT);
         else if (type == 4 && bytes.size() == 4)
-            sqlite3_bind_int64 (insert, 4, static_cast<uint8_t> (bytes[0]) | static_cast<uint8_t> (bytes[1]) << 8
-                                                | static_cast<uint8_t> (bytes[2]) << 16 | static_cast<int64_t> (static_cast<uint8_t> (bytes[3])) << 24);
+            sqlite3_bind_int64 (insert, 4,
+                                static_cast<uint8_t> (bytes[0]) | static_cast<uint8_t> (bytes[1]) << 8 | static_cast<uint8_t> (bytes[2]) << 16
+                                    | static_cast<int64_t> (static_cast<uint8_t> (bytes[3])) << 24);
         else
             sqlite3_bind_blob (insert, 4, bytes.data(), static_cast<int> (bytes.size()), SQLITE_TRANSIENT);
         written = sqlite3_step (insert) == SQLITE_DONE;
@@ -305,7 +306,8 @@ std::vector<int> installedIconSizes()
             const int side = std::atoi (toUtf8 (folder).c_str());
             const bool png = bytes.size() >= 24 && bytes.compare (0, 8, "\x89PNG\r\n\x1a\n") == 0 && bytes.compare (12, 4, "IHDR") == 0;
             const bool matches = png && folder == std::to_wstring (side) + L"x" + std::to_wstring (side)
-                                 && bigEndian32 (bytes, 16) == static_cast<uint32_t> (side) && bigEndian32 (bytes, 20) == static_cast<uint32_t> (side);
+                                 && bigEndian32 (bytes, 16) == static_cast<uint32_t> (side)
+                                 && bigEndian32 (bytes, 20) == static_cast<uint32_t> (side);
             sizes.push_back (matches ? side : 0);
         });
     }

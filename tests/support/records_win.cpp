@@ -77,7 +77,8 @@ std::string bufferFillingStringBytes()
 bool writeRawValue (RegistryRoot root, const std::wstring& key, const std::wstring& name, uint32_t type, const std::string& bytes)
 {
     ViewKey opened;
-    return RegCreateKeyExW (rootKey (root), key.c_str(), 0, nullptr, 0, KEY_SET_VALUE | KEY_WOW64_32KEY, nullptr, &opened.key, nullptr) == ERROR_SUCCESS
+    return RegCreateKeyExW (rootKey (root), key.c_str(), 0, nullptr, 0, KEY_SET_VALUE | KEY_WOW64_32KEY, nullptr, &opened.key, nullptr)
+               == ERROR_SUCCESS
            && RegSetValueExW (opened.key, name.c_str(), 0, type, reinterpret_cast<const BYTE*> (bytes.data()), static_cast<DWORD> (bytes.size()))
                   == ERROR_SUCCESS;
 }

@@ -4,16 +4,16 @@
 #include "twstring.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <spawn.h>
-#include <cerrno>
+#include <sstream>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <sys/vfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -48,7 +48,8 @@ bool copyFile (const std::wstring& from, const std::wstring& to)
         return false;
     out << in.rdbuf();
     out.close();
-    struct stat info {};
+    struct stat info
+    {};
     if (stat (toUtf8 (from).c_str(), &info) == 0)
         chmod (toUtf8 (to).c_str(), info.st_mode & 07777);
     return static_cast<bool> (out);
@@ -157,7 +158,8 @@ uint32_t processId()
 std::wstring refusedFolderPath()
 {
     // Only where /sys is the kernel's file system: a plain folder there would let root make it.
-    struct statfs volume {};
+    struct statfs volume
+    {};
     constexpr long kSysfsMagic = 0x62656572;
     if (statfs ("/sys", &volume) != 0 || static_cast<long> (volume.f_type) != kSysfsMagic)
         return {};

@@ -22,8 +22,7 @@ TempDir::TempDir()
         base.pop_back();
     for (int attempt = 0;; ++attempt)
     {
-        path_ = base + L"\\twtest-" + std::to_wstring (GetCurrentProcessId()) + L"-" + std::to_wstring (number) + L"-"
-                + std::to_wstring (attempt);
+        path_ = base + L"\\twtest-" + std::to_wstring (GetCurrentProcessId()) + L"-" + std::to_wstring (number) + L"-" + std::to_wstring (attempt);
         if (CreateDirectoryW (path_.c_str(), nullptr))
             break;
     }
@@ -31,8 +30,8 @@ TempDir::TempDir()
 
 std::string readFile (const std::wstring& path)
 {
-    const HANDLE file = CreateFileW (path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = CreateFileW (path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return {};
     std::string bytes;
@@ -148,8 +147,8 @@ UserDataFolder userDataFolderIn (const std::wstring&)
 }
 PinnedFile::PinnedFile (const std::wstring& path) : path_ (path)
 {
-    const HANDLE file = CreateFileW (path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = CreateFileW (path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                     nullptr);
     pinned_ = file != INVALID_HANDLE_VALUE;
     handle_ = reinterpret_cast<intptr_t> (file);
 }
@@ -170,8 +169,9 @@ bool scheduledForDeletionAtRestart (const std::wstring& path)
     // Pairs of names, each pair "\??\" + the path, then the new name (empty: delete).
     wchar_t buffer[32768] = {};
     DWORD size = sizeof buffer - 2 * sizeof (wchar_t);
-    if (RegGetValueW (HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager", L"PendingFileRenameOperations",
-                      RRF_RT_REG_MULTI_SZ, nullptr, buffer, &size) != ERROR_SUCCESS)
+    if (RegGetValueW (HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager", L"PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ,
+                      nullptr, buffer, &size)
+        != ERROR_SUCCESS)
         return false;
     const std::wstring wanted = L"\\??\\" + path;
     for (const wchar_t* entry = buffer; *entry != 0;)
@@ -207,16 +207,16 @@ bool makeFolderLink (const std::wstring& link, const std::wstring& target)
     };
     const DWORD tag = 0xA0000003L; // IO_REPARSE_TAG_MOUNT_POINT
     std::memcpy (buffer.data(), &tag, 4);
-    put16 (4, 8 + pathBytes);                                                    // ReparseDataLength
-    put16 (8, 0);                                                                // SubstituteNameOffset
-    put16 (10, substitute.size() * sizeof (wchar_t));                            // SubstituteNameLength
-    put16 (12, (substitute.size() + 1) * sizeof (wchar_t));                      // PrintNameOffset
-    put16 (14, print.size() * sizeof (wchar_t));                                 // PrintNameLength
+    put16 (4, 8 + pathBytes);                               // ReparseDataLength
+    put16 (8, 0);                                           // SubstituteNameOffset
+    put16 (10, substitute.size() * sizeof (wchar_t));       // SubstituteNameLength
+    put16 (12, (substitute.size() + 1) * sizeof (wchar_t)); // PrintNameOffset
+    put16 (14, print.size() * sizeof (wchar_t));            // PrintNameLength
     std::memcpy (buffer.data() + 16, substitute.c_str(), substitute.size() * sizeof (wchar_t));
     std::memcpy (buffer.data() + 16 + (substitute.size() + 1) * sizeof (wchar_t), print.c_str(), print.size() * sizeof (wchar_t));
     DWORD returned = 0;
-    const BOOL made = DeviceIoControl (folder, 0x000900A4 /* FSCTL_SET_REPARSE_POINT */, buffer.data(), static_cast<DWORD> (buffer.size()),
-                                       nullptr, 0, &returned, nullptr);
+    const BOOL made = DeviceIoControl (folder, 0x000900A4 /* FSCTL_SET_REPARSE_POINT */, buffer.data(), static_cast<DWORD> (buffer.size()), nullptr,
+                                       0, &returned, nullptr);
     CloseHandle (folder);
     if (! made)
         RemoveDirectoryW (link.c_str());
@@ -315,7 +315,8 @@ bool keepsAccessLists (const std::wstring& scratch)
     const std::wstring probe = scratch + L"\\access-list-probe";
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     bool kept = CreateDirectoryW (probe.c_str(), nullptr)
-                && ConvertStringSecurityDescriptorToSecurityDescriptorW (L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)", SDDL_REVISION_1, &descriptor, nullptr)
+                && ConvertStringSecurityDescriptorToSecurityDescriptorW (L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)", SDDL_REVISION_1, &descriptor,
+                                                                         nullptr)
                 && SetFileSecurityW (probe.c_str(), DACL_SECURITY_INFORMATION, descriptor) && accessListProtected (probe);
     LocalFree (descriptor);
     RemoveDirectoryW (probe.c_str());

@@ -161,8 +161,7 @@ bool showState (MainContentComponent& content, const std::string& state, int arg
 // line: a view whose message opens the options panel is taller.
 void printViewHeights()
 {
-    for (const char* state : { "welcome", "welcome-expanded", "welcome-invalid", "welcome-nospace", "finished", "error-damaged",
-                               "error-copy" })
+    for (const char* state : { "welcome", "welcome-expanded", "welcome-invalid", "welcome-nospace", "finished", "error-damaged", "error-copy" })
     {
         MainWindowHolder holder;
         MainContentComponent& content = *holder.getContent();

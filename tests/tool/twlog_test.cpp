@@ -119,7 +119,10 @@ TEST (TwLog, TheLogIsNamedAfterTheProgramWithoutItsExecutableSuffix)
     const std::wstring suffix = testsupport::executableSuffix();
     std::wstring upperSuffix = suffix;
     std::transform (upperSuffix.begin(), upperSuffix.end(), upperSuffix.begin(), ::towupper);
-    const struct { std::wstring program, log; } cases[] = {
+    const struct
+    {
+        std::wstring program, log;
+    } cases[] = {
         { L"Tarnwick-1.7.4.2-setup-" + id + suffix, L"Tarnwick-1.7.4.2-setup-" + id + L".log" },
         { L"Tarnwick-1.7.4.3-setup-" + id + suffix, L"Tarnwick-1.7.4.3-setup-" + id + L".log" },
         { L"Setup." + id + upperSuffix, L"Setup." + id + L".log" },
@@ -147,7 +150,11 @@ TEST (TwLog, TwoRunsAppendToTheSameFile)
 
 TEST (TwLog, ALogAboveTheLimitAtStartIsMovedToTheBackup)
 {
-    const struct { int64_t size; bool rotated; } cases[] = {
+    const struct
+    {
+        int64_t size;
+        bool rotated;
+    } cases[] = {
         { TwLog::kLogRotateSize, false },
         { TwLog::kLogRotateSize + 1, true },
     };
@@ -190,8 +197,18 @@ TEST (TwLog, ALogAboveTheLimitAtStartIsMovedToTheBackup)
 // was, whether the log would have been appended to or, being over the limit, moved and emptied.
 TEST (TwLog, NothingIsWrittenThroughALinkOnTheLogsWay)
 {
-    enum class Planted { LogFolderLink, LogFileLink, LogFileHardLink };
-    const struct { Planted planted; const char* what; int64_t size; } cases[] = {
+    enum class Planted
+    {
+        LogFolderLink,
+        LogFileLink,
+        LogFileHardLink
+    };
+    const struct
+    {
+        Planted planted;
+        const char* what;
+        int64_t size;
+    } cases[] = {
         { Planted::LogFolderLink, "the log folder a link", 16 },
         { Planted::LogFileLink, "the log file a link", 16 },
         { Planted::LogFileLink, "the log file a link, over the limit", TwLog::kLogRotateSize + 1 },
@@ -242,8 +259,8 @@ TEST (TwLog, LongFieldsAreCut)
     ASSERT_EQ (run.run (L"fields"), 0);
     const auto lines = run.lines();
     ASSERT_EQ (lines.size(), 3u);
-    const std::string header = " mod:" + std::string (63, 'm') + ",file:" + std::string (127, 'f') + ",function:"
-                               + std::string (127, 'g') + ",line:77,log:cut";
+    const std::string header = " mod:" + std::string (63, 'm') + ",file:" + std::string (127, 'f') + ",function:" + std::string (127, 'g')
+                               + ",line:77,log:cut";
     EXPECT_TRUE (matches (lines[1], kTimestamp + header)) << lines[1];
 }
 
@@ -343,9 +360,7 @@ TEST (TwLog, StatementsFromManyThreadsAreWrittenOnceWholeAndInEachThreadsOrder)
             ASSERT_TRUE (testsupport::writeFile (run.logFile(), old));
         }
 
-        ASSERT_EQ (run.run (L"threads " + std::to_wstring (kThreads) + L" " + std::to_wstring (kStatements) + L" "
-                            + std::to_wstring (kPad)),
-                   0);
+        ASSERT_EQ (run.run (L"threads " + std::to_wstring (kThreads) + L" " + std::to_wstring (kStatements) + L" " + std::to_wstring (kPad)), 0);
         auto lines = run.lines();
         ASSERT_EQ (lines.size(), size_t (kThreads) * kStatements + 2u) << run.log().size();
         EXPECT_TRUE (matches (lines.front(), kTimestamp + R"( mod:Dellmoor,file:.*twlog\.cpp,function:TwLog::start,line:\d+,log:Start\.\.\.)"))
@@ -373,9 +388,7 @@ TEST (TwLog, StatementsFromManyThreadsThroughAnEmptyingDuringTheRunLoseNothingAf
     constexpr size_t kPad = 2000;
     constexpr int kAfter = 20;
     LogRun run;
-    ASSERT_EQ (run.run (L"threads-grow " + std::to_wstring (kThreads) + L" " + std::to_wstring (kPad) + L" "
-                        + std::to_wstring (kAfter)),
-               0);
+    ASSERT_EQ (run.run (L"threads-grow " + std::to_wstring (kThreads) + L" " + std::to_wstring (kPad) + L" " + std::to_wstring (kAfter)), 0);
     auto lines = run.lines();
     ASSERT_GE (lines.size(), size_t (kThreads) * kAfter + 1u) << run.log().size();
     EXPECT_LT (run.log().size(), static_cast<size_t> (TwLog::kLogRotateSize));
@@ -390,7 +403,11 @@ TEST (TwLog, StatementsFromManyThreadsThroughAnEmptyingDuringTheRunLoseNothingAf
 
 TEST (TwLog, FunctionNamesAreTakenFromTheSignature)
 {
-    const struct { const char* signature; const char* name; } cases[] = {
+    const struct
+    {
+        const char* signature;
+        const char* name;
+    } cases[] = {
         { "void TwLog::start()", "TwLog::start" },
         { "int main(int, char**)", "main" },
         { "Foo::Foo()", "Foo::Foo" },

@@ -115,7 +115,8 @@ TEST (TwMessageLoop, TasksFromManyPostersRunOnceInEachPostersOrderAcrossAQuit)
                         if (++active != 1)
                             overlapped = true;
                         if (slowTasks)
-                            for (volatile int spin = 0; spin < 500; spin = spin + 1) {}
+                            for (volatile int spin = 0; spin < 500; spin = spin + 1)
+                            {}
                         ran[static_cast<size_t> (p)].push_back (i);
                         --active;
                     }));

@@ -46,7 +46,11 @@ TEST (TwProcess, StartsInTheExecutablesFolderWithTheQuotedCommandLine)
     const std::wstring probe = testsupport::join (folder, L"probe" + testsupport::executableSuffix());
 
     // The argument text, and the arguments a Windows command line splits it into.
-    const struct { const wchar_t* arguments; std::vector<std::wstring> split; } cases[] = {
+    const struct
+    {
+        const wchar_t* arguments;
+        std::vector<std::wstring> split;
+    } cases[] = {
         { L"", {} },
         { L"-auto", { L"-auto" } },
         { L" \"two words\"  x\\\"y ", { L"two words", L"x\"y" } },

@@ -31,7 +31,9 @@ TEST (TwString, LengthsLimitTheInputAndEmptyInputGivesEmpty)
 
 TEST (TwString, InvalidUtf8BecomesReplacementCharacters)
 {
-    const std::wstring wide = utf8ToWide ("a\xff" "b\xe4\xb8" "c");
+    const std::wstring wide = utf8ToWide ("a\xff"
+                                          "b\xe4\xb8"
+                                          "c");
     EXPECT_EQ (wide.front(), L'a');
     EXPECT_EQ (wide.back(), L'c');
     EXPECT_NE (wide.find (L'\xFFFD'), std::wstring::npos);
@@ -40,9 +42,17 @@ TEST (TwString, InvalidUtf8BecomesReplacementCharacters)
 
 TEST (TwString, DecimalStrings)
 {
-    const struct { int64_t number; const wchar_t* text; } cases[] = {
-        { 0, L"0" }, { 7, L"7" }, { -1, L"-1" }, { 1234567890123LL, L"1234567890123" },
-        { INT64_MAX, L"9223372036854775807" }, { INT64_MIN, L"-9223372036854775808" },
+    const struct
+    {
+        int64_t number;
+        const wchar_t* text;
+    } cases[] = {
+        { 0, L"0" },
+        { 7, L"7" },
+        { -1, L"-1" },
+        { 1234567890123LL, L"1234567890123" },
+        { INT64_MAX, L"9223372036854775807" },
+        { INT64_MIN, L"-9223372036854775808" },
     };
     for (const auto& c : cases)
         EXPECT_EQ (toDecimalString (c.number), c.text) << c.number;
@@ -51,7 +61,12 @@ TEST (TwString, DecimalStrings)
 TEST (TwString, SplitString)
 {
     using Pieces = std::vector<std::wstring>;
-    const struct { const wchar_t* text; bool skipEmpty; Pieces pieces; } cases[] = {
+    const struct
+    {
+        const wchar_t* text;
+        bool skipEmpty;
+        Pieces pieces;
+    } cases[] = {
         { L"a,,b", true, { L"a", L"b" } },
         { L"a,,b", false, { L"a", L"", L"b" } },
         { L"a,", false, { L"a", L"" } },
@@ -71,9 +86,14 @@ TEST (TwString, SplitString)
 
 TEST (TwString, AsciiCaseFolding)
 {
-    const struct { const wchar_t* a; const wchar_t* b; bool equal; } cases[] = {
+    const struct
+    {
+        const wchar_t* a;
+        const wchar_t* b;
+        bool equal;
+    } cases[] = {
         { L"AppData", L"appdata", true }, { L"TEMP", L"temp", true }, { L"Com1", L"COM1", true },
-        { L"temp", L"tem", false }, { L"", L"", true }, { L"\u00c4", L"\u00e4", false }, // only ASCII letters fold
+        { L"temp", L"tem", false },       { L"", L"", true },         { L"\u00c4", L"\u00e4", false }, // only ASCII letters fold
         { L"a[", L"A{", false },
     };
     for (const auto& c : cases)

@@ -117,7 +117,8 @@ TEST (TwThread, ManyPostersTasksRunOnceInEachPostersOrderAlsoWhileStopping)
                     const bool accepted = worker.postTask ([&, p, i, token] {
                         if (++active != 1)
                             overlapped = true;
-                        for (volatile int spin = 0; spin < 200; spin = spin + 1) {}
+                        for (volatile int spin = 0; spin < 200; spin = spin + 1)
+                        {}
                         records[static_cast<size_t> (p)].ran.push_back (i);
                         --active;
                     });

@@ -16,13 +16,12 @@
 #include "twstring.h"
 
 #include <algorithm>
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 #include <map>
 #include <regex>
 #include <utility>
 #include <vector>
-
 
 using testsupport::join;
 using testsupport::TempDir;
@@ -164,7 +163,12 @@ TEST (Extraction, BlocksInIndependentPiecesGiveTheBytesAndReportsOfOneStream)
 {
     // pieces.7z has a piece boundary exactly at the end of a file and others inside the next;
     // code-pieces.7z runs the x86 filter over pieces decoded on several threads.
-    const struct { const wchar_t* archive; const wchar_t* folder; uint32_t entries; } cases[] = {
+    const struct
+    {
+        const wchar_t* archive;
+        const wchar_t* folder;
+        uint32_t entries;
+    } cases[] = {
         { L"pieces.7z", L"pieces", 3 },
         { L"code-pieces.7z", L"code", 2 },
     };
@@ -224,7 +228,13 @@ TEST (Extraction, DamageLateInABlockFailsWithoutReportingItsEntries)
     // the damage lies in that entry: a good part of it; in pieces: all of it, while the last piece
     // is still decoded): no entry of the block counts
     // as handled, and none bound outside the folder is written at all.
-    const struct { const wchar_t* archive; const wchar_t* folder; const wchar_t* first; size_t share; } cases[] = {
+    const struct
+    {
+        const wchar_t* archive;
+        const wchar_t* folder;
+        const wchar_t* first;
+        size_t share;
+    } cases[] = {
         { L"code-late-damage.7z", L"code", L"libcode.dll", 4 },
         { L"pieces-late-damage.7z", L"pieces", L"a.bin", 1 },
     };
@@ -302,15 +312,42 @@ TEST (Extraction, EntryNamesThatLeaveTheTargetFailTheExtraction)
     EXPECT_FALSE (extractFixture (L"hostile.7z", outputer));
     EXPECT_FALSE (pathExists (scratch / L"evil.txt"));
 
-    const struct { const wchar_t* name; bool safe; } cases[] = {
-        { L"1.7.4/locales/en-US.pak", true }, { L"a\\b.txt", true }, { L"..name", true }, { L"a..b/c", true },
-        { L"../x", false }, { L"a/../../x", false }, { L"a\\..\\x", false }, { L"..", false }, { L"/etc/passwd", false },
-        { L"\\Windows\\x", false }, { L"C:\\x", false }, { L"c:x", false }, { L"", false },
+    const struct
+    {
+        const wchar_t* name;
+        bool safe;
+    } cases[] = {
+        { L"1.7.4/locales/en-US.pak", true },
+        { L"a\\b.txt", true },
+        { L"..name", true },
+        { L"a..b/c", true },
+        { L"../x", false },
+        { L"a/../../x", false },
+        { L"a\\..\\x", false },
+        { L"..", false },
+        { L"/etc/passwd", false },
+        { L"\\Windows\\x", false },
+        { L"C:\\x", false },
+        { L"c:x", false },
+        { L"", false },
         // Windows' device names, whatever the case, extension, trailing dots or spaces and folder.
-        { L"NUL", false }, { L"con", false }, { L"a/Aux.txt", false }, { L"COM1", false }, { L"lpt9.log", false },
-        { L"nul.", false }, { L"NUL ", false }, { L"aux .txt", false }, { L"a\\PRN\\b", false }, { L"com\u00B9", false },
-        { L"nul:", false }, { L"CONSOLE", true }, { L"nul_", true }, { L"COM10", true }, { L"lpt", true },
-        { L"xnul.txt", true }, { L"auxiliary.txt", true },
+        { L"NUL", false },
+        { L"con", false },
+        { L"a/Aux.txt", false },
+        { L"COM1", false },
+        { L"lpt9.log", false },
+        { L"nul.", false },
+        { L"NUL ", false },
+        { L"aux .txt", false },
+        { L"a\\PRN\\b", false },
+        { L"com\u00B9", false },
+        { L"nul:", false },
+        { L"CONSOLE", true },
+        { L"nul_", true },
+        { L"COM10", true },
+        { L"lpt", true },
+        { L"xnul.txt", true },
+        { L"auxiliary.txt", true },
     };
     for (const auto& c : cases)
         EXPECT_EQ (isSafeEntryPath (c.name), c.safe) << toUtf8 (c.name);
@@ -358,8 +395,17 @@ TEST (Extraction, AppDataAndTempEntriesAreRoutedOutOfTheTarget)
 // skips the entry; a link or a second name at the file's own name is replaced, not written through.
 TEST (Extraction, RoutedEntriesNeverGoThroughALinkOnTheirWay)
 {
-    enum class Planted { FolderLink, FileLink, HardLink };
-    const struct { Planted planted; const char* what; } cases[] = {
+    enum class Planted
+    {
+        FolderLink,
+        FileLink,
+        HardLink
+    };
+    const struct
+    {
+        Planted planted;
+        const char* what;
+    } cases[] = {
         { Planted::FolderLink, "a folder on the way a link" },
         { Planted::FileLink, "the file's name a link" },
         { Planted::HardLink, "the file's name a second name of another file" },
@@ -427,7 +473,8 @@ TEST (Extraction, AFileInUseIsMovedToOldAndReplaced)
         const size_t size = replacement.size();
         const auto* bytes = reinterpret_cast<const uint8_t*> (replacement.data());
         if (routed)
-            EXPECT_TRUE (CDiskOutputer (target.path(), nullptr).outputEntry (L"TEMP" + std::wstring (1, kTwPathSeparator) + name, false, bytes, &size));
+            EXPECT_TRUE (
+                CDiskOutputer (target.path(), nullptr).outputEntry (L"TEMP" + std::wstring (1, kTwPathSeparator) + name, false, bytes, &size));
         else
             EXPECT_TRUE (writeEntryFile (false, bytes, &size, running));
         EXPECT_EQ (testsupport::readFile (running), replacement) << routed;
@@ -470,9 +517,10 @@ TEST (Extraction, APlantedNameOnTheWayIsLeftAndTheRunUnpacksBesideIt)
     } cases[] = {
         { "a file", [] (const std::wstring& planted, const std::wstring&) { return testsupport::writeFile (planted, "planted"); } },
         { "a link", [] (const std::wstring& planted, const std::wstring& elsewhere) { return testsupport::makeFolderLink (planted, elsewhere); } },
-        { "another account's folder", [] (const std::wstring& planted, const std::wstring&) {
-             return ensureDirectory (planted) == 0 && testsupport::giveToAnotherAccount (planted);
-         } },
+        { "another account's folder",
+          [] (const std::wstring& planted, const std::wstring&) {
+              return ensureDirectory (planted) == 0 && testsupport::giveToAnotherAccount (planted);
+          } },
     };
     std::string unplanted;
     for (const auto& c : cases)
@@ -517,11 +565,19 @@ TEST (Extraction, ARunRemovesTheExtractionFoldersEarlierRunsLeftAndNothingElse)
         bool folder;
         bool removed;
     } entries[] = {
-        { L"Install17659000000x0a1f", true, true }, { L"Install-120x00FF", true, true },    { L"Install10x0000", true, true },
-        { L"Install17659000000x0123456789abcdef", true, true }, { L"Install10x0123456789abcdef0", true, false },
-        { L"Install17659000000x0a1", true, false }, { L"Install0x0a1f", true, false },     { L"Install1x0a1f", true, false },
-        { L"Install12a0x0a1f", true, false },       { L"Install10x0a1g", true, false },     { L"Install10x0a1f.bak", true, false },
-        { L"Install20x0a1f", false, false },        { L"Notes", true, false },
+        { L"Install17659000000x0a1f", true, true },
+        { L"Install-120x00FF", true, true },
+        { L"Install10x0000", true, true },
+        { L"Install17659000000x0123456789abcdef", true, true },
+        { L"Install10x0123456789abcdef0", true, false },
+        { L"Install17659000000x0a1", true, false },
+        { L"Install0x0a1f", true, false },
+        { L"Install1x0a1f", true, false },
+        { L"Install12a0x0a1f", true, false },
+        { L"Install10x0a1g", true, false },
+        { L"Install10x0a1f.bak", true, false },
+        { L"Install20x0a1f", false, false },
+        { L"Notes", true, false },
     };
     for (const auto& entry : entries)
         ASSERT_TRUE (entry.folder ? ensureDirectory (joinPath (parent, entry.name)) == 0

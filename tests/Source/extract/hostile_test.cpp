@@ -84,7 +84,8 @@ protected:
         ASSERT_EQ (ensureDirectory (target), 0);
         ASSERT_EQ (ensureDirectory (temp), 0);
         inTemp = std::make_unique<testsupport::ScopedTemporaryFolder> (temp);
-        dataHome = std::make_unique<testsupport::ScopedEnvironment> ("XDG_DATA_HOME", join (join (join (area.path(), L"profile"), L"AppData"), L"Local"));
+        dataHome = std::make_unique<testsupport::ScopedEnvironment> ("XDG_DATA_HOME",
+                                                                     join (join (join (area.path(), L"profile"), L"AppData"), L"Local"));
 
         const std::wstring appData = localAppDataPath();
         ASSERT_FALSE (appData.empty());
@@ -152,12 +153,41 @@ protected:
 TEST_F (HostilePayload, NamesThatLeaveTheTargetOrNameADeviceFailAndWriteNothing)
 {
     const wchar_t* const cases[] = {
-        L"up-first-slash", L"up-first-backslash", L"up-middle-slash", L"up-middle-backslash", L"up-mixed", L"up-last-slash",
-        L"up-last-backslash", L"up-deep", L"absolute-slash", L"absolute-backslash", L"drive-absolute", L"drive-relative",
-        L"drive-slash", L"unc-backslash", L"unc-slash", L"device-path", L"appdata-up-slash", L"appdata-up-backslash",
-        L"appdata-up-lower", L"temp-up-backslash", L"temp-up-slash", L"device-nul", L"device-con", L"device-aux",
-        L"device-prn", L"device-com1", L"device-lpt9", L"device-extension", L"device-extensions", L"device-trailing-dot",
-        L"device-trailing-space", L"device-space-extension", L"device-folder", L"device-folder-extension", L"device-appdata",
+        L"up-first-slash",
+        L"up-first-backslash",
+        L"up-middle-slash",
+        L"up-middle-backslash",
+        L"up-mixed",
+        L"up-last-slash",
+        L"up-last-backslash",
+        L"up-deep",
+        L"absolute-slash",
+        L"absolute-backslash",
+        L"drive-absolute",
+        L"drive-relative",
+        L"drive-slash",
+        L"unc-backslash",
+        L"unc-slash",
+        L"device-path",
+        L"appdata-up-slash",
+        L"appdata-up-backslash",
+        L"appdata-up-lower",
+        L"temp-up-backslash",
+        L"temp-up-slash",
+        L"device-nul",
+        L"device-con",
+        L"device-aux",
+        L"device-prn",
+        L"device-com1",
+        L"device-lpt9",
+        L"device-extension",
+        L"device-extensions",
+        L"device-trailing-dot",
+        L"device-trailing-space",
+        L"device-space-extension",
+        L"device-folder",
+        L"device-folder-extension",
+        L"device-appdata",
     };
     for (const wchar_t* name : cases)
         expectRefusedWithoutATrace (name);
@@ -169,7 +199,13 @@ TEST_F (HostilePayload, OddNamesThatStayInsideExtractExactlyOrFailWhereTheSystem
     // system's name rules: Windows drops a segment's trailing dots and spaces (so "..." and ".. "
     // would become "..") and cannot make a path beyond its length limit; no system takes a segment
     // of 300 characters, nor a file's name as a folder.
-    const struct { const wchar_t* archive; std::wstring file; bool onLinux; bool onWindows; } cases[] = {
+    const struct
+    {
+        const wchar_t* archive;
+        std::wstring file;
+        bool onLinux;
+        bool onWindows;
+    } cases[] = {
         { L"long-segment", L"twh-" + std::wstring (300, L'a') + L".txt", false, false },
         { L"long-path", L"", true, false },
         { L"dots-segment", L"twh/.../twh-dots.txt", true, false },
@@ -226,8 +262,8 @@ TEST_F (HostilePayload, ArchivesOfTheBombWriterExtractWithTheirRealSizes)
 TEST_F (HostilePayload, BlocksDeclaringMoreThanMemoryOrDiskFailBeforeWritingAnything)
 {
     const wchar_t* const cases[] = {
-        L"bomb-lzma2-tib", L"bomb-lzma2-near-2-64", L"bomb-lzma-tib", L"bomb-lzma-near-2-64", L"bomb-copy-tib",
-        L"bomb-copy-near-2-64", L"bomb-lzma2-file-tib", L"bomb-lzma2-file-wraps", L"bomb-lzma2-many",
+        L"bomb-lzma2-tib",      L"bomb-lzma2-near-2-64", L"bomb-lzma-tib",         L"bomb-lzma-near-2-64", L"bomb-copy-tib",
+        L"bomb-copy-near-2-64", L"bomb-lzma2-file-tib",  L"bomb-lzma2-file-wraps", L"bomb-lzma2-many",
     };
     for (const wchar_t* name : cases)
         expectRefusedWithoutATrace (name);

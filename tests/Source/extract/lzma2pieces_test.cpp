@@ -49,14 +49,14 @@ TEST (Lzma2Pieces, EachDictionaryResetBeginsAPiece)
 {
     // Chunk sizes: 0xE0 2 MiB/100, 0x80 1000/50, 0xC0 (state reset only) 10/8, 0x01 (copy with
     // reset) 300, 0x02 40, 0xE0 5/20, end.
-    const Bytes bytes = stream ({ lzma (0xE0, 2 << 20, 100), lzma (0x80, 1000, 50), lzma (0xC0, 10, 8), copy (0x01, 300),
-                                  copy (0x02, 40), lzma (0xE0, 5, 20), { 0x00 } });
+    const Bytes bytes = stream (
+        { lzma (0xE0, 2 << 20, 100), lzma (0x80, 1000, 50), lzma (0xC0, 10, 8), copy (0x01, 300), copy (0x02, 40), lzma (0xE0, 5, 20), { 0x00 } });
     const size_t unpacked = (2 << 20) + 1000 + 10 + 300 + 40 + 5;
     const size_t first = 106 + 55 + 14, second = first + 303 + 43;
     EXPECT_EQ (describe (findLzma2Pieces (bytes.data(), bytes.size(), unpacked)),
                "[0-" + std::to_string (first) + " -> 0-" + std::to_string ((2 << 20) + 1010) + "]" + "[" + std::to_string (first) + "-"
-                   + std::to_string (second) + " -> " + std::to_string ((2 << 20) + 1010) + "-" + std::to_string (unpacked - 5) + "]"
-                   + "[" + std::to_string (second) + "-" + std::to_string (bytes.size()) + " -> " + std::to_string (unpacked - 5) + "-"
+                   + std::to_string (second) + " -> " + std::to_string ((2 << 20) + 1010) + "-" + std::to_string (unpacked - 5) + "]" + "["
+                   + std::to_string (second) + "-" + std::to_string (bytes.size()) + " -> " + std::to_string (unpacked - 5) + "-"
                    + std::to_string (unpacked) + "]");
 
     const Bytes whole = stream ({ lzma (0xE0, 70000, 900), lzma (0xA0, 70000, 900), { 0x00 } });
@@ -66,7 +66,12 @@ TEST (Lzma2Pieces, EachDictionaryResetBeginsAPiece)
 TEST (Lzma2Pieces, HeadersTheDecoderWouldRefuseGiveNothing)
 {
     const Bytes good = stream ({ lzma (0xE0, 100, 10), { 0x00 } });
-    const struct { const char* what; Bytes bytes; size_t unpacked; } cases[] = {
+    const struct
+    {
+        const char* what;
+        Bytes bytes;
+        size_t unpacked;
+    } cases[] = {
         { "no chunk that sets up the dictionary first", stream ({ lzma (0x80, 100, 10), { 0x00 } }), 100 },
         { "a plain copy first", stream ({ copy (0x02, 100), { 0x00 } }), 100 },
         { "a control byte without a meaning", stream ({ lzma (0xE0, 100, 10), { 0x03, 0x00, 0x00 }, { 0x00 } }), 101 },

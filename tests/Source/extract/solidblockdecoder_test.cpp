@@ -9,10 +9,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -50,8 +50,7 @@ public:
     {
         UInt32 block = static_cast<UInt32> (-1);
         size_t size = 0, offset = 0, fileSize = 0;
-        if (SzArEx_Extract (&db_, &reader_.vt, db_.FolderToFile[0], &block, &whole_, &size, &offset, &fileSize, allocator_.get(),
-                            allocator_.get())
+        if (SzArEx_Extract (&db_, &reader_.vt, db_.FolderToFile[0], &block, &whole_, &size, &offset, &fileSize, allocator_.get(), allocator_.get())
             != SZ_OK)
             return {};
         return std::string (reinterpret_cast<const char*> (whole_), size);
@@ -92,7 +91,11 @@ std::string takeWhole (SolidBlockDecoder& decoder)
 TEST (SolidBlockDecoder, PiecesDecodedOnAnyNumberOfThreadsAndWindowsGiveTheSdksBytes)
 {
     constexpr size_t kMiB = 1 << 20;
-    const struct { const wchar_t* archive; size_t pieces; } cases[] = {
+    const struct
+    {
+        const wchar_t* archive;
+        size_t pieces;
+    } cases[] = {
         { L"pieces.7z", 4 },       // no filter, 1 MiB pieces
         { L"code-pieces.7z", 10 }, // x86 filter over the pieces
         { L"code.7z", 1 },         // one stream of 9 MiB with a 64 KiB dictionary: through a ring

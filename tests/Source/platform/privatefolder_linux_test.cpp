@@ -35,7 +35,8 @@ TEST (PrivateFolderLinux, OnlyItsOwnerMayEnterIt)
     Outcome outcome = Outcome::Failed;
     auto folder = makeIn (base, L"Install10x00ab", outcome);
     ASSERT_NE (folder, nullptr);
-    struct stat status {};
+    struct stat status
+    {};
     ASSERT_EQ (stat (toUtf8 (folder->path()).c_str(), &status), 0);
     EXPECT_EQ (status.st_mode & 07777, 0700u);
     EXPECT_EQ (status.st_uid, geteuid());
@@ -52,7 +53,8 @@ TEST (PrivateFolderLinux, ALinkAtTheNameIsTakenAndNothingIsWrittenThrough)
     Outcome outcome = Outcome::Made;
     EXPECT_EQ (makeIn (base, L"link", outcome), nullptr);
     EXPECT_EQ (outcome, Outcome::NameTaken);
-    struct stat status {};
+    struct stat status
+    {};
     ASSERT_EQ (stat (toUtf8 (elsewhere.path()).c_str(), &status), 0);
     EXPECT_NE (status.st_mode & 07777, 0700u) << "the link's target was not made private";
     EXPECT_EQ (entriesIn (elsewhere.path()), 0u);
@@ -67,8 +69,10 @@ TEST (PrivateFolderLinux, AFolderOnTheWayThatOthersControlIsRefused)
         std::function<bool (const std::string& middle)> plant;
     };
     const Case cases[] = {
-        { "a link in the folder's place", [&] (const std::string& middle) { return symlink (toUtf8 (elsewhere.path()).c_str(), middle.c_str()) == 0; } },
-        { "a folder others may write to", [] (const std::string& middle) { return mkdir (middle.c_str(), 0777) == 0 && chmod (middle.c_str(), 0777) == 0; } },
+        { "a link in the folder's place",
+          [&] (const std::string& middle) { return symlink (toUtf8 (elsewhere.path()).c_str(), middle.c_str()) == 0; } },
+        { "a folder others may write to",
+          [] (const std::string& middle) { return mkdir (middle.c_str(), 0777) == 0 && chmod (middle.c_str(), 0777) == 0; } },
     };
     for (const Case& c : cases)
     {

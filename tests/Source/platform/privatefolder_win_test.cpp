@@ -43,7 +43,7 @@ std::vector<WELL_KNOWN_SID_TYPE> writersIn (const std::wstring& sddl, bool& isPr
         if ((ace->Mask & writing) == 0)
             continue;
         PSID sid = &ace->SidStart;
-        writers.push_back (IsWellKnownSid (sid, WinLocalSystemSid)            ? WinLocalSystemSid
+        writers.push_back (IsWellKnownSid (sid, WinLocalSystemSid)             ? WinLocalSystemSid
                            : IsWellKnownSid (sid, WinBuiltinAdministratorsSid) ? WinBuiltinAdministratorsSid
                                                                                : WinNullSid);
     }

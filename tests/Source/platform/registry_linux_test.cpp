@@ -15,7 +15,11 @@ using testsupport::TempDir;
 // was.
 TEST (RegistryLinux, TheRecordsAreNeverWrittenThroughALink)
 {
-    const struct { bool fileLink; const char* what; } cases[] = {
+    const struct
+    {
+        bool fileLink;
+        const char* what;
+    } cases[] = {
         { false, "the database's folder a link" },
         { true, "the database a link" },
     };

@@ -67,9 +67,13 @@ TEST_F (Registry, FailedReadsLeaveTheResultUntouched)
 {
     ASSERT_TRUE (regSetString (RegistryRoot::CurrentUser, kKey, L"present", L"x"));
 
-    const struct { const wchar_t* key; const wchar_t* name; } missing[] = {
+    const struct
+    {
+        const wchar_t* key;
+        const wchar_t* name;
+    } missing[] = {
         { L"Software\\Brannock\\Nothing", L"present" }, // no such key
-        { kKey, L"absent" },                             // no such value
+        { kKey, L"absent" },                            // no such value
         { L"Software\\Brannock\\Tarnwick\\test\\deeper", L"present" },
     };
     for (const auto& m : missing)
@@ -85,7 +89,14 @@ TEST_F (Registry, FailedReadsLeaveTheResultUntouched)
 
 TEST_F (Registry, NumbersReadAsUnsignedDecimalAndOtherTypesLeaveTheResult)
 {
-    const struct { const wchar_t* name; uint32_t type; std::string bytes; bool readable; const wchar_t* expected; } cases[] = {
+    const struct
+    {
+        const wchar_t* name;
+        uint32_t type;
+        std::string bytes;
+        bool readable;
+        const wchar_t* expected;
+    } cases[] = {
         { L"zero", 4, std::string ("\0\0\0\0", 4), true, L"0" },
         { L"small", 4, std::string ("\x2a\0\0\0", 4), true, L"42" },
         { L"all ones", 4, std::string ("\xff\xff\xff\xff", 4), true, L"4294967295" }, // not -1
@@ -124,8 +135,7 @@ TEST_F (Registry, AStringLongerThanTheBufferIsUnreadable)
     }
     // Written by someone else without a terminating zero and filling the buffer exactly: still
     // read without running past it.
-    ASSERT_TRUE (testsupport::writeRawValue (RegistryRoot::CurrentUser, kKey, L"full", 1,
-                                            testsupport::bufferFillingStringBytes()));
+    ASSERT_TRUE (testsupport::writeRawValue (RegistryRoot::CurrentUser, kKey, L"full", 1, testsupport::bufferFillingStringBytes()));
     // (Wine's registry refuses such a value; Windows returns it whole.)
     read = L"untouched";
     if (regQueryString (RegistryRoot::CurrentUser, kKey, L"full", read))
@@ -172,7 +182,11 @@ TEST_F (Registry, TheVersionKeyIsReadPerUserFirstThenMachineWide)
     EXPECT_EQ (read, L"untouched");
 
     // Numbers are stored as decimal text.
-    const struct { int32_t number; const wchar_t* text; } numbers[] = { { 0, L"0" }, { 86400, L"86400" }, { -5, L"-5" } };
+    const struct
+    {
+        int32_t number;
+        const wchar_t* text;
+    } numbers[] = { { 0, L"0" }, { 86400, L"86400" }, { -5, L"-5" } };
     for (const auto& n : numbers)
     {
         ASSERT_TRUE (setVersionNumberValue (true, L"LastCheckTime", n.number));

@@ -8,7 +8,8 @@
 
 TEST (Resources, TheEmbeddedPayloadInPlaceAndAsACopy)
 {
-    const std::string expected = testsupport::readFile (testsupport::join (testsupport::join (testsupport::programFolder(), L"fixtures"), L"tree.7z"));
+    const std::string expected = testsupport::readFile (
+        testsupport::join (testsupport::join (testsupport::programFolder(), L"fixtures"), L"tree.7z"));
     const auto payload = loadResource (L"BINARY", 102);
     ASSERT_TRUE (payload.has_value());
     ASSERT_EQ (payload->size, expected.size());
@@ -35,10 +36,23 @@ TEST (Resources, MissingResourcesGiveNothing)
 
 TEST (Resources, TheImagesDecodeAtTheirSizes)
 {
-    const struct { int id; int width; int height; } images[] = {
-        { 103, 102, 129 }, { 104, 234, 2 }, { 105, 234, 2 }, { 106, 20, 20 }, { 107, 20, 20 },
+    const struct
+    {
+        int id;
+        int width;
+        int height;
+    } images[] = {
+        { 103, 102, 129 },
+        { 104, 234, 2 },
+        { 105, 234, 2 },
+        { 106, 20, 20 },
+        { 107, 20, 20 },
         // The same at twice the size, for displays scaled beyond 100 %.
-        { 113, 204, 258 }, { 114, 468, 4 }, { 115, 468, 4 }, { 116, 40, 40 }, { 117, 40, 40 },
+        { 113, 204, 258 },
+        { 114, 468, 4 },
+        { 115, 468, 4 },
+        { 116, 40, 40 },
+        { 117, 40, 40 },
     };
     for (const auto& image : images)
     {

@@ -64,8 +64,8 @@ TEST (ShellLinkWindows, LinksMadeAndRemovedAreAnnouncedToTheShell)
     PIDLIST_ABSOLUTE watched = ILCreateFromPathW (folder.path().c_str());
     ASSERT_NE (watched, nullptr);
     SHChangeNotifyEntry entry { watched, TRUE };
-    const ULONG registration = SHChangeNotifyRegister (window, SHCNRF_ShellLevel | SHCNRF_NewDelivery, SHCNE_CREATE | SHCNE_DELETE,
-                                                       kChangeMessage, 1, &entry);
+    const ULONG registration = SHChangeNotifyRegister (window, SHCNRF_ShellLevel | SHCNRF_NewDelivery, SHCNE_CREATE | SHCNE_DELETE, kChangeMessage, 1,
+                                                       &entry);
     ASSERT_NE (registration, 0u);
 
     const std::wstring link = folder / L"Varnholt.lnk";

@@ -31,8 +31,15 @@ TEST (CommandOptions, EachSwitchIsReadOrRefusedWithItsReason)
         { "the updater's word, whatever follows", kMsi, { L"update", L"/bogus", L"x=y" }, RunKind::Update },
         { "the updater's word (Linux)", kGnu, { L"update", L"--bogus" }, RunKind::Update },
         { "update later is no update", kMsi, { L"/quiet", L"update" }, RunKind::BadCommandLine, {}, -1, true, true, {}, L"update" },
-        { "silent, every choice", kMsi, { L"/QUIET", L"/norestart", L"InstallDir=D:\\Apps", L"AUTOSTART=0", L"DESKTOPSHORTCUT=0", L"LAUNCH=0", L"/log", L"C:\\l.txt" },
-          RunKind::Silent, L"D:\\Apps", 0, false, false, L"C:\\l.txt" },
+        { "silent, every choice",
+          kMsi,
+          { L"/QUIET", L"/norestart", L"InstallDir=D:\\Apps", L"AUTOSTART=0", L"DESKTOPSHORTCUT=0", L"LAUNCH=0", L"/log", L"C:\\l.txt" },
+          RunKind::Silent,
+          L"D:\\Apps",
+          0,
+          false,
+          false,
+          L"C:\\l.txt" },
         { "dash and msiexec's short forms", kMsi, { L"-qn", L"AUTOSTART=1" }, RunKind::Silent, {}, 1 },
         { "with progress", kMsi, { L"/passive", L"INSTALLDIR=C:\\a b" }, RunKind::SilentWithProgress, L"C:\\a b" },
         { "help wins", kMsi, { L"/quiet", L"/?" }, RunKind::Help },
@@ -45,10 +52,24 @@ TEST (CommandOptions, EachSwitchIsReadOrRefusedWithItsReason)
         { "a log without its file", kMsi, { L"/quiet", L"/log" }, RunKind::BadCommandLine, {}, -1, true, true, {}, L"/log" },
         { "two displays", kMsi, { L"/quiet", L"/passive" }, RunKind::BadCommandLine, {}, -1, true, true, {}, L"/passive" },
         { "a bare word", kMsi, { L"/quiet", L"C:\\Apps" }, RunKind::BadCommandLine, {}, -1, true, true, {}, L"C:\\Apps" },
-        { "GNU, every choice", kGnu, { L"--silent", L"--dir=/opt/apps", L"--no-autostart", L"--no-desktop-link", L"--no-launch", L"--log", L"/tmp/l" },
-          RunKind::Silent, L"/opt/apps", 0, false, false, L"/tmp/l" },
-        { "GNU, with progress and the folder apart", kGnu, { L"--passive", L"--dir", L"/srv/x", L"--log=/tmp/l" }, RunKind::SilentWithProgress,
-          L"/srv/x", -1, true, true, L"/tmp/l" },
+        { "GNU, every choice",
+          kGnu,
+          { L"--silent", L"--dir=/opt/apps", L"--no-autostart", L"--no-desktop-link", L"--no-launch", L"--log", L"/tmp/l" },
+          RunKind::Silent,
+          L"/opt/apps",
+          0,
+          false,
+          false,
+          L"/tmp/l" },
+        { "GNU, with progress and the folder apart",
+          kGnu,
+          { L"--passive", L"--dir", L"/srv/x", L"--log=/tmp/l" },
+          RunKind::SilentWithProgress,
+          L"/srv/x",
+          -1,
+          true,
+          true,
+          L"/tmp/l" },
         { "GNU help", kGnu, { L"-h" }, RunKind::Help },
         { "GNU unknown", kGnu, { L"--quiet" }, RunKind::BadCommandLine, {}, -1, true, true, {}, L"--quiet" },
         { "GNU value on a flag", kGnu, { L"--silent=1" }, RunKind::BadCommandLine, {}, -1, true, true, {}, L"--silent" },
@@ -78,8 +99,10 @@ TEST (CommandOptions, EachSwitchIsReadOrRefusedWithItsReason)
 
 TEST (CommandOptions, TheHelpNamesEverySwitch)
 {
-    for (const wchar_t* name : { L"/quiet", L"/passive", L"/norestart", L"/log", L"INSTALLDIR=", L"AUTOSTART=", L"DESKTOPSHORTCUT=", L"LAUNCH=", L"/?", L"1603" })
+    for (const wchar_t* name :
+         { L"/quiet", L"/passive", L"/norestart", L"/log", L"INSTALLDIR=", L"AUTOSTART=", L"DESKTOPSHORTCUT=", L"LAUNCH=", L"/?", L"1603" })
         EXPECT_NE (commandOptionsHelp (kMsi).find (name), std::wstring::npos) << toUtf8 (name);
-    for (const wchar_t* name : { L"--silent", L"--passive", L"--log=", L"--dir=", L"--no-autostart", L"--no-desktop-link", L"--no-launch", L"--help" })
+    for (const wchar_t* name :
+         { L"--silent", L"--passive", L"--log=", L"--dir=", L"--no-autostart", L"--no-desktop-link", L"--no-launch", L"--help" })
         EXPECT_NE (commandOptionsHelp (kGnu).find (name), std::wstring::npos) << toUtf8 (name);
 }

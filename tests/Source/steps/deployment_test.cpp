@@ -19,9 +19,9 @@ TEST (Deployment, ListFilesGivesAFoldersFilesBeforeThoseOfItsSubfolders)
     ASSERT_EQ (ensureDirectory (join (join (version, L"locales"), L"deeper")), 0);
     ASSERT_EQ (ensureDirectory (join (version, L"swiftshader")), 0);
     ASSERT_EQ (ensureDirectory (root / L"empty"), 0);
-    for (const std::wstring& file : { root / L"tarnwick.exe", root / L"uninstall.exe", join (version, L"libcef.dll"),
-                                      join (join (version, L"locales"), L"en-US.pak"), join (join (join (version, L"locales"), L"deeper"), L"x.bin"),
-                                      join (join (version, L"swiftshader"), L"libEGL.dll") })
+    for (const std::wstring& file :
+         { root / L"tarnwick.exe", root / L"uninstall.exe", join (version, L"libcef.dll"), join (join (version, L"locales"), L"en-US.pak"),
+           join (join (join (version, L"locales"), L"deeper"), L"x.bin"), join (join (version, L"swiftshader"), L"libEGL.dll") })
         ASSERT_TRUE (testsupport::writeFile (file, "x"));
 
     std::vector<std::wstring> files { L"stale entry" };
@@ -52,8 +52,8 @@ TEST (Deployment, ListFilesFailsOnAMissingFolder)
 
 namespace
 {
-using testsupport::RecordingReporter;
 using testsupport::Recorded;
+using testsupport::RecordingReporter;
 using testsupport::Report;
 
 void makeTree (const std::wstring& root)
@@ -82,9 +82,8 @@ TEST (Deployment, CopiesEveryFileReportingOneToNAndKeepsOtherFiles)
     EXPECT_EQ (testsupport::readFile (join (source.path(), L"tarnwick.exe")), "new product"); // copied, not moved
 
     const std::vector<Recorded> expected = {
-        { Report::DeploymentStarted, 0, 0 },     { Report::DeploymentProgress, 1, 3 },
-        { Report::DeploymentProgress, 2, 3 },    { Report::DeploymentProgress, 3, 3 },
-        { Report::DeploymentFinished, 0, 0 },
+        { Report::DeploymentStarted, 0, 0 },  { Report::DeploymentProgress, 1, 3 }, { Report::DeploymentProgress, 2, 3 },
+        { Report::DeploymentProgress, 3, 3 }, { Report::DeploymentFinished, 0, 0 },
     };
     EXPECT_TRUE (recording.reports() == expected);
 

@@ -26,8 +26,7 @@ namespace
 // Ends the run at the n-th step it takes (counted from its first), by an exception that nothing
 // in the deployment catches: what is on disk then is what a kill at that moment leaves.
 struct Killed
-{
-};
+{};
 uint32_t killAfter = 0;
 uint32_t firstStep = 0;
 uint32_t stepsTaken = 0;
@@ -128,8 +127,8 @@ TEST (DeploymentTransaction, AKillAtAnyStepIsUndoneOrCompletedByTheNextRun)
         // The next run, before it installs anything.
         EXPECT_TRUE (recoverInstallFolder (target.path())) << step;
         const FolderSnapshot expected = step < commit ? earlierInstallation() : newInstallation();
-        EXPECT_TRUE (snapshotFolder (target.path()) == expected) << "killed at step " << step << ": "
-                                                                  << testsupport::differences (expected, snapshotFolder (target.path()));
+        EXPECT_TRUE (snapshotFolder (target.path()) == expected)
+            << "killed at step " << step << ": " << testsupport::differences (expected, snapshotFolder (target.path()));
 
         EXPECT_TRUE (deploys (source.path(), target.path())) << step;
         EXPECT_TRUE (snapshotFolder (target.path()) == newInstallation()) << step;
@@ -155,8 +154,8 @@ TEST (DeploymentTransaction, AKilledRestoreIsTakenUpByTheRunAfterIt)
         testsupport::restoreFolder (target.path(), killed);
         ASSERT_TRUE (runUntilStep (step, [&] { recoverInstallFolder (target.path()); })) << step;
         EXPECT_TRUE (recoverInstallFolder (target.path())) << step;
-        EXPECT_TRUE (snapshotFolder (target.path()) == earlierInstallation()) << "restore killed at step " << step << ": "
-                                                                             << testsupport::differences (earlierInstallation(), snapshotFolder (target.path()));
+        EXPECT_TRUE (snapshotFolder (target.path()) == earlierInstallation())
+            << "restore killed at step " << step << ": " << testsupport::differences (earlierInstallation(), snapshotFolder (target.path()));
     }
 }
 
@@ -177,7 +176,8 @@ TEST (DeploymentTransaction, AFailedRunLeavesTheFolderAsItWas)
     deployFiles (source.path(), target.path(), recording);
     EXPECT_EQ (recording.kinds(), (std::vector<Report> { Report::DeploymentStarted, Report::DeploymentProgress, Report::DeploymentProgress,
                                                          Report::DeploymentProgress, Report::DeploymentFailed }));
-    EXPECT_TRUE (snapshotFolder (target.path()) == earlierInstallation()) << testsupport::differences (earlierInstallation(), snapshotFolder (target.path()));
+    EXPECT_TRUE (snapshotFolder (target.path()) == earlierInstallation())
+        << testsupport::differences (earlierInstallation(), snapshotFolder (target.path()));
 }
 
 // An install folder of 240 characters: the journal's and the staged files' names beside the
@@ -244,7 +244,8 @@ TEST (DeploymentTransaction, JournalsThatAreNotWholeOrReachOutsideAreNeverFollow
         { "a stranger's", "some other journal\nsuffix\t_77\ncreate\t" + toUtf8 (s) + "victim.txt\nready\n", false },
         { "climbing out", "tarnwick deployment journal 1\nsuffix\t_77\ncreate\t" + toUtf8 (s + L".." + s + L"outside.txt") + "\nready\n", false },
         { "a bare name", "tarnwick deployment journal 1\nsuffix\t_77\ncreate\tvictim.txt\nready\n", false },
-        { "a suffix that is a path", "tarnwick deployment journal 1\nsuffix\t_7" + toUtf8 (s) + "..\ncreate\t" + toUtf8 (s) + "victim.txt\nready\n", false },
+        { "a suffix that is a path", "tarnwick deployment journal 1\nsuffix\t_7" + toUtf8 (s) + "..\ncreate\t" + toUtf8 (s) + "victim.txt\nready\n",
+          false },
         { "a record after its end", "tarnwick deployment journal 1\nsuffix\t_77\nready\ncreate\t" + toUtf8 (s) + "victim.txt\n", false },
     };
     for (const auto& c : cases)

@@ -26,21 +26,25 @@
 #include <thread>
 #include <vector>
 
-
 using testsupport::join;
 using testsupport::TempDir;
 using testsupport::TestVolume;
 
 namespace
 {
+using testsupport::Recorded;
 using testsupport::RecordingReporter;
 using testsupport::Report;
-using testsupport::Recorded;
 
 // The payload of this program's resource table: tree.7z, made from fixtures/tree.
 const wchar_t* const kPayloadFiles[] = {
-    L"tarnwick.exe",           L"1.7.4/icudtl.dat", L"1.7.4/empty.bin", L"1.7.4/random.bin", L"1.7.4/locales/zh-CN.pak",
-    L"1.7.4/locales/en-US.pak", L"1.7.4/swiftshader/deeper/\u8bf4\u660e.txt",
+    L"tarnwick.exe",
+    L"1.7.4/icudtl.dat",
+    L"1.7.4/empty.bin",
+    L"1.7.4/random.bin",
+    L"1.7.4/locales/zh-CN.pak",
+    L"1.7.4/locales/en-US.pak",
+    L"1.7.4/swiftshader/deeper/\u8bf4\u660e.txt",
 };
 
 std::wstring below (const std::wstring& folder, const std::wstring& relative)
@@ -145,7 +149,8 @@ TEST (Faults, AVolumeFillingUpDuringDeploymentFailsAndLeavesTheInstallationAsItW
         const auto reports = recording.reports();
         EXPECT_EQ (reports.back().report, Report::DeploymentFailed) << row.roomInPages;
         EXPECT_FALSE (recording.contains (Report::DeploymentFinished));
-        copiedBeforeFailure.push_back (std::count_if (reports.begin(), reports.end(), [] (const Recorded& r) { return r.report == Report::DeploymentProgress; }));
+        copiedBeforeFailure.push_back (
+            std::count_if (reports.begin(), reports.end(), [] (const Recorded& r) { return r.report == Report::DeploymentProgress; }));
         const auto after = testsupport::snapshotFolder (volume.path());
         EXPECT_TRUE (after == before) << "room for " << row.roomInPages << " pages: " << testsupport::differences (before, after);
     }
@@ -333,8 +338,8 @@ TEST (Faults, AFileThatCannotBeMovedWhileTheProductRunsUndoesTheRunAndTheProduct
         EXPECT_EQ (recording.kinds().size(), 5u) << "started, three copies, failed";
     }
     // Held longer than the install waits: the file and the system's code are in the log.
-    EXPECT_TRUE (testsupport::logMentions ({ "move failed: " + toUtf8 (runtime), ", last error is " + std::to_string (testsupport::PinnedFile::moveError()) },
-                                           10000));
+    EXPECT_TRUE (testsupport::logMentions (
+        { "move failed: " + toUtf8 (runtime), ", last error is " + std::to_string (testsupport::PinnedFile::moveError()) }, 10000));
     const auto after = testsupport::snapshotFolder (target.path());
     EXPECT_TRUE (after == before) << testsupport::differences (before, after);
     EXPECT_EQ (testsupport::waitForProcess (running), 0);

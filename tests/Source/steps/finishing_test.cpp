@@ -21,8 +21,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
-#include <string>
 #include <gtest/gtest.h>
+#include <string>
 
 using testsupport::join;
 using testsupport::LinkFields;
@@ -314,8 +314,19 @@ TEST_F (Finishing, TheLinksKeepTheProductsWordsWhateverNamesTheSettingsHold)
 // link planted on their way.
 TEST_F (Finishing, NothingOutsideIsChangedThroughAPlantedLink)
 {
-    enum class Planted { StartMenuCompanyLink, LegacyStartMenuCompanyLink, InstallFolderLink, AutostartFolderLink, DesktopLinkNameLink };
-    const struct { Planted planted; const char* what; } cases[] = {
+    enum class Planted
+    {
+        StartMenuCompanyLink,
+        LegacyStartMenuCompanyLink,
+        InstallFolderLink,
+        AutostartFolderLink,
+        DesktopLinkNameLink
+    };
+    const struct
+    {
+        Planted planted;
+        const char* what;
+    } cases[] = {
         { Planted::StartMenuCompanyLink, "the start menu's company folder a link (a first install)" },
         { Planted::LegacyStartMenuCompanyLink, "the start menu's company folder a link (an older installer's links)" },
         { Planted::InstallFolderLink, "the recorded install folder a link (the last version retired)" },
@@ -352,9 +363,7 @@ TEST_F (Finishing, NothingOutsideIsChangedThroughAPlantedLink)
             case Planted::AutostartFolderLink:
                 made = testsupport::makeFolderLink (join (folderOf (roamingDataFolder), L"autostart"), outside.path());
                 break;
-            case Planted::DesktopLinkNameLink:
-                made = testsupport::makeFileLink (linkIn (folderOf (desktopFolder), L"Varnholt"), kept);
-                break;
+            case Planted::DesktopLinkNameLink: made = testsupport::makeFileLink (linkIn (folderOf (desktopFolder), L"Varnholt"), kept); break;
         }
         if (! made)
         {
@@ -447,10 +456,10 @@ TEST_F (Finishing, RecordedVersionsAreReadPerUserThenMachineWide)
         const wchar_t* last;
         const wchar_t* current;
     } cases[] = {
-        { {}, { { L"current", L"1.7.3" }, { L"last", L"1.7.2" } }, L"1.7.2", L"1.7.3" },    // only the machine's key
+        { {}, { { L"current", L"1.7.3" }, { L"last", L"1.7.2" } }, L"1.7.2", L"1.7.3" }, // only the machine's key
         { { { L"current", L"1.7.4" } }, { { L"current", L"1.7.3" }, { L"last", L"1.7.2" } }, L"1.7.2", L"1.7.4" },
-        { { { L"last", L"1.7.2" } }, {}, L"1.7.2", L"0.0.0" },                             // "current" missing
-        { { { L"current", L"1.x.3" }, { L"last", L"1.7" } }, {}, L"0.0.0", L"0.0.0" },    // malformed
+        { { { L"last", L"1.7.2" } }, {}, L"1.7.2", L"0.0.0" },                         // "current" missing
+        { { { L"current", L"1.x.3" }, { L"last", L"1.7" } }, {}, L"0.0.0", L"0.0.0" }, // malformed
     };
     for (const auto& c : cases)
     {
@@ -487,10 +496,10 @@ TEST_F (Finishing, AutostartIsPresetFromTheRunEntry)
         { false, false, product, false, false }, // first interactive install: the initial value stays
         { false, false, L"", true, true },
         { false, true, product, false, true },
-        { false, true, L"", true, false },                                       // no entry
+        { false, true, L"", true, false },                                                 // no entry
         { false, true, L"\"" + join (base.path(), L"other" + kExe) + L"\"", true, false }, // another program
-        { false, true, L"\"" + join (install, upper) + L"\"", true, false },     // the search is case-sensitive
-        { true, false, product, false, true },                                   // update mode always reads it
+        { false, true, L"\"" + join (install, upper) + L"\"", true, false },               // the search is case-sensitive
+        { true, false, product, false, true },                                             // update mode always reads it
         { true, false, L"", true, false },
     };
     const std::wstring desktopEntry = testsupport::autostartLinkPath();
@@ -524,10 +533,14 @@ TEST_F (Finishing, AutostartIsPresetFromTheRunEntry)
 TEST_F (Finishing, TheBrowserCacheGoesOnlyAboveTwoHundredMebibytes)
 {
     const std::wstring cache = join (userDataPath(), L"qcefcache");
-    const struct { int64_t first, second; bool kept; } cases[] = {
+    const struct
+    {
+        int64_t first, second;
+        bool kept;
+    } cases[] = {
         { 209715200, 0, true },
         { 209715201, 0, false },
-        { 209715000, 200, true },  // sizes add up across folders
+        { 209715000, 200, true }, // sizes add up across folders
         { 209715000, 201, false },
     };
     for (const auto& c : cases)
@@ -535,7 +548,8 @@ TEST_F (Finishing, TheBrowserCacheGoesOnlyAboveTwoHundredMebibytes)
         shellDeletePath (cache);
         ensureDirectory (join (cache, L"Cache"));
         // Sparse files: the size counts, not the blocks.
-        for (const auto& [path, size] : { std::make_pair (join (cache, L"data_1"), c.first), std::make_pair (join (join (cache, L"Cache"), L"index"), c.second) })
+        for (const auto& [path, size] :
+             { std::make_pair (join (cache, L"data_1"), c.first), std::make_pair (join (join (cache, L"Cache"), L"index"), c.second) })
         {
             TwFile file (path);
             ASSERT_TRUE (file.open (TwFile::kWrite) && file.setLength (size));

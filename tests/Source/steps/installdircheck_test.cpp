@@ -14,7 +14,11 @@ using testsupport::TempDir;
 
 TEST (InstallDirCheck, CompletionRule)
 {
-    const struct { const wchar_t* given; const wchar_t* completed; } cases[] = {
+    const struct
+    {
+        const wchar_t* given;
+        const wchar_t* completed;
+    } cases[] = {
         { L"D:\\Games", L"D:\\Games\\Brannock\\Tarnwick" },
         { L"D:\\Games\\Brannock", L"D:\\Games\\Brannock\\Tarnwick" },
         { L"d:\\games\\brannock\\tarnwick\\", L"d:\\games\\brannock\\tarnwick" },
@@ -24,7 +28,8 @@ TEST (InstallDirCheck, CompletionRule)
         { L"D:\\a\\\\\\b", L"D:\\a\\\\b\\Brannock\\Tarnwick" },
     };
     for (const auto& c : cases)
-        EXPECT_EQ (completeInstallDir (withNativeSeparators (c.given), L"Brannock", L"Tarnwick"), withNativeSeparators (c.completed)) << toUtf8 (c.given);
+        EXPECT_EQ (completeInstallDir (withNativeSeparators (c.given), L"Brannock", L"Tarnwick"), withNativeSeparators (c.completed))
+            << toUtf8 (c.given);
 
     // The other platform's separator counts as ours, and doubled separators are merged.
     const std::wstring foreign = kTwPathSeparator == L'\\' ? L"D:/Games//Tools" : L"/data\\Games\\\\Tools";
@@ -77,7 +82,8 @@ TEST (InstallDirCheck, BeforeTheUserChoosesTheRecordedDirectoryOrTheProgramsFold
     // A recorded directory is taken as it is, even when it no longer exists.
     const std::wstring gone = testsupport::join (testsupport::join (L"nowhere", L"gone"), L"Tarnwick");
     EXPECT_EQ (chooseInstallDir (gone, L"Brannock", L"Tarnwick"), gone);
-    EXPECT_EQ (chooseInstallDir (L"", L"Brannock", L"Tarnwick"), testsupport::join (testsupport::join (programFilesPath(), L"Brannock"), L"Tarnwick"));
+    EXPECT_EQ (chooseInstallDir (L"", L"Brannock", L"Tarnwick"),
+               testsupport::join (testsupport::join (programFilesPath(), L"Brannock"), L"Tarnwick"));
 }
 
 TEST (InstallDirCheck, RefusesUnusablePaths)
@@ -91,7 +97,11 @@ TEST (InstallDirCheck, RefusesUnusablePaths)
 TEST (InstallDirCheck, RequiresTwoHundredMebibytesFreeOnTheGivenVolume)
 {
     // Real volumes of known size.
-    const struct { const char* size; InstallDirCheck expected; } cases[] = {
+    const struct
+    {
+        const char* size;
+        InstallDirCheck expected;
+    } cases[] = {
         { "150m", InstallDirCheck::NoSpace },
         { "260m", InstallDirCheck::Accepted },
     };

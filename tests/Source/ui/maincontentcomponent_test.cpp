@@ -5,18 +5,18 @@
 #include "installer.h"
 #include "installsettings.h"
 #include "interfacetexts.h"
+#include "maincontentfixture.h"
 #include "mainwindow.h"
 #include "productfacts.h"
 #include "records.h"
 #include "registryrecords.h"
-#include "maincontentfixture.h"
 #include "testsupport.h"
 #include "twstring.h"
 #include "windowlayout.h"
 #include "xlookandfeel.h"
 
-#include <atomic>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <future>
@@ -65,10 +65,14 @@ std::string spoken (juce::Component& control)
     if (handler == nullptr)
         return "(no handler)";
     static const std::pair<juce::AccessibilityRole, const char*> roles[] = {
-        { juce::AccessibilityRole::button, "button" }, { juce::AccessibilityRole::toggleButton, "tick box" },
-        { juce::AccessibilityRole::hyperlink, "link" }, { juce::AccessibilityRole::comboBox, "combo box" },
-        { juce::AccessibilityRole::progressBar, "progress bar" }, { juce::AccessibilityRole::label, "label" },
-        { juce::AccessibilityRole::group, "group" }, { juce::AccessibilityRole::window, "window" },
+        { juce::AccessibilityRole::button, "button" },
+        { juce::AccessibilityRole::toggleButton, "tick box" },
+        { juce::AccessibilityRole::hyperlink, "link" },
+        { juce::AccessibilityRole::comboBox, "combo box" },
+        { juce::AccessibilityRole::progressBar, "progress bar" },
+        { juce::AccessibilityRole::label, "label" },
+        { juce::AccessibilityRole::group, "group" },
+        { juce::AccessibilityRole::window, "window" },
     };
     std::string role = "other";
     for (const auto& r : roles)
@@ -77,8 +81,8 @@ std::string spoken (juce::Component& control)
     const juce::AccessibleState state = handler->getCurrentState();
     std::string states;
     const std::pair<bool, const char*> flags[] = {
-        { state.isFocusable(), "focusable" }, { state.isCheckable(), "checkable" }, { state.isChecked(), "checked" },
-        { state.isExpandable(), "expandable" }, { state.isExpanded(), "expanded" }, { state.isCollapsed(), "collapsed" },
+        { state.isFocusable(), "focusable" },   { state.isCheckable(), "checkable" }, { state.isChecked(), "checked" },
+        { state.isExpandable(), "expandable" }, { state.isExpanded(), "expanded" },   { state.isCollapsed(), "collapsed" },
     };
     for (const auto& f : flags)
         if (f.first)
@@ -96,15 +100,15 @@ int widthOf (const wchar_t* wide)
 
 TEST_F (MainContent, WidgetsSitAtTheirPlaces)
 {
-    const struct { juce::Component* widget; juce::Rectangle<int> bounds; } fixed[] = {
-        { content->getOptionsCaptionLabel(), { 16, 340, 300, 12 } },
-        { content->getInstallDirChooser(), { 16, 358, 518, 28 } },
-        { content->getProgressBar(), { 155, 200, 238, 20 } },
-        { content->getStatusLabel(), { 234, 226, 120, 12 } },
-        { content->getInstallButton(), { 192, 190, 168, 44 } },
-        { content->getExitButton(), { 192, 190, 168, 44 } },
-        { content->getLaunchButton(), { 192, 190, 168, 44 } },
-        { content->getMoreOptionsButton(), { 440, 318, 100, 30 } },
+    const struct
+    {
+        juce::Component* widget;
+        juce::Rectangle<int> bounds;
+    } fixed[] = {
+        { content->getOptionsCaptionLabel(), { 16, 340, 300, 12 } }, { content->getInstallDirChooser(), { 16, 358, 518, 28 } },
+        { content->getProgressBar(), { 155, 200, 238, 20 } },        { content->getStatusLabel(), { 234, 226, 120, 12 } },
+        { content->getInstallButton(), { 192, 190, 168, 44 } },      { content->getExitButton(), { 192, 190, 168, 44 } },
+        { content->getLaunchButton(), { 192, 190, 168, 44 } },       { content->getMoreOptionsButton(), { 440, 318, 100, 30 } },
         { content->getAutostartToggle(), { 16, 388, 80, 28 } },
     };
     for (const auto& f : fixed)
@@ -125,8 +129,8 @@ TEST_F (MainContent, WidgetsAreStackedInTheOrderOfTheFields)
 {
     const std::vector<juce::Component*> fields = {
         content->getVersionLabel(), content->getOptionsCaptionLabel(), content->getInstallDirChooser(), content->getProgressBar(),
-        content->getStatusLabel(), content->getAgreeLabel(), content->getLicenceLink(), content->getInstallButton(),
-        content->getExitButton(), content->getLaunchButton(), content->getMoreOptionsButton(), content->getAutostartToggle(),
+        content->getStatusLabel(),  content->getAgreeLabel(),          content->getLicenceLink(),       content->getInstallButton(),
+        content->getExitButton(),   content->getLaunchButton(),        content->getMoreOptionsButton(), content->getAutostartToggle(),
     };
     const std::vector<juce::Component*> children (content->getChildren().begin(), content->getChildren().end());
     EXPECT_EQ (children, fields);
@@ -174,13 +178,16 @@ TEST_F (MainContent, ProgressTexts)
     EXPECT_FALSE (content->getInstallButton()->isVisible());
     EXPECT_FALSE (content->getMoreOptionsButton()->isVisible());
 
-    const struct { bool extract; uint32_t done; uint32_t total; const wchar_t* line; double value; } cases[] = {
-        { true, 0, 0, L"正在解压", 0.0 },
-        { true, 1, 3, L"正在解压（33%）", 0.33 },
-        { true, 0, 62, L"正在解压", 0.0 },
-        { false, 0, 0, L"正在安装", 0.0 },
-        { false, 31, 62, L"正在安装（50%）", 0.5 },
-        { false, 62, 62, L"正在安装（100%）", 1.0 },
+    const struct
+    {
+        bool extract;
+        uint32_t done;
+        uint32_t total;
+        const wchar_t* line;
+        double value;
+    } cases[] = {
+        { true, 0, 0, L"正在解压", 0.0 },  { true, 1, 3, L"正在解压（33%）", 0.33 },   { true, 0, 62, L"正在解压", 0.0 },
+        { false, 0, 0, L"正在安装", 0.0 }, { false, 31, 62, L"正在安装（50%）", 0.5 }, { false, 62, 62, L"正在安装（100%）", 1.0 },
     };
     for (const auto& c : cases)
     {
@@ -244,7 +251,11 @@ TEST_F (MainContent, RefusedDirectoriesAreReportedInTheOptionsCaption)
 TEST_F (MainContent, AChosenDirectoryIsCompletedWithTheProductFolders)
 {
     const juce::File apps (juce::String::fromUTF8 (toUtf8 (scratch.path()).c_str()));
-    const struct { juce::File chosen; juce::File completed; } cases[] = {
+    const struct
+    {
+        juce::File chosen;
+        juce::File completed;
+    } cases[] = {
         { apps.getChildFile ("Apps"), apps.getChildFile ("Apps").getChildFile ("Brannock").getChildFile ("Tarnwick") },
         { apps.getChildFile ("tarnwick"), apps.getChildFile ("tarnwick").getChildFile ("Brannock").getChildFile ("Tarnwick") },
         { apps.getChildFile ("Tarnwick"), apps.getChildFile ("Tarnwick") },
@@ -423,7 +434,8 @@ TEST_F (MainContent, AnInstallKeepsTheCloseButtonDisabledUntilItEndsAndShowsWhyI
     for (const juce::KeyPress& key : { enter, space, tab, shiftTab, escape, enter })
         peer.handleKeyPress (key);
     runMessages (100);
-    EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent() != nullptr && shown.isParentOf (juce::Component::getCurrentlyFocusedComponent()), false);
+    EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent() != nullptr && shown.isParentOf (juce::Component::getCurrentlyFocusedComponent()),
+               false);
     EXPECT_NE (controller->getWindowHolder()->getWindow(), nullptr);
     checked.set_value();
 
@@ -455,7 +467,9 @@ TEST_F (MainContent, TabGoesRoundTheControlsOfTheVisibleViewInReadingOrder)
     } views[] = {
         // The chooser is visible but lies below the collapsed panel: out of sight, out of reach.
         { "welcome", [] {}, layout::kCollapsedHeight, { install, link, options } },
-        { "welcome, options open", [&] { content->expandOptions(); }, layout::kExpandedHeight,
+        { "welcome, options open",
+          [&] { content->expandOptions(); },
+          layout::kExpandedHeight,
           { install, link, options, field, browse, content->getAutostartToggle() } },
         { "installing", [&] { content->showInstallingView(); }, layout::kCollapsedHeight, {} },
         { "finished", [&] { content->showFinishedView(); }, layout::kCollapsedHeight, { content->getLaunchButton() } },
@@ -536,8 +550,8 @@ TEST_F (MainContent, TheFocusRingShowsOnlyWhileTheKeyboardMovesTheFocus)
     const juce::Point<float> background (10.0f, 80.0f);
     window->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, background, juce::ModifierKeys::leftButtonModifier,
                               juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
-    window->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, background, juce::ModifierKeys(), juce::MouseInputSource::defaultPressure,
-                              juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+    window->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, background, juce::ModifierKeys(),
+                              juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
     EXPECT_TRUE (install->hasKeyboardFocus (false));
     EXPECT_EQ (edge(), blue);
 
@@ -570,24 +584,25 @@ TEST_F (MainContent, EveryControlTellsAScreenReaderItsRoleNameStateAndValue)
     ASSERT_NE (close, nullptr);
 
     check ("welcome", {
-        { "install button", content->getInstallButton(), "button | 一键安装 | focusable | -" },
-        { "licence link", content->getLicenceLink(), "link | 软件许可协议 | focusable | -" },
-        { "options button", content->getMoreOptionsButton(), "button | 更多选项 | focusable, expandable, collapsed | -" },
-        { "version", content->getVersionLabel(), "label | v1.7.4 | focusable | v1.7.4" },
-        { "agreement", content->getAgreeLabel(), "label | 我已阅读并同意 | focusable | 我已阅读并同意" },
-        { "close button", close, "button | 关闭 | focusable | -" },
-    });
+                          { "install button", content->getInstallButton(), "button | 一键安装 | focusable | -" },
+                          { "licence link", content->getLicenceLink(), "link | 软件许可协议 | focusable | -" },
+                          { "options button", content->getMoreOptionsButton(), "button | 更多选项 | focusable, expandable, collapsed | -" },
+                          { "version", content->getVersionLabel(), "label | v1.7.4 | focusable | v1.7.4" },
+                          { "agreement", content->getAgreeLabel(), "label | 我已阅读并同意 | focusable | 我已阅读并同意" },
+                          { "close button", close, "button | 关闭 | focusable | -" },
+                      });
     EXPECT_EQ (frameworkAnnouncements().strings.getLast(), holder->getWindow()->getName());
 
     content->expandOptions();
-    check ("welcome, options open", {
-        { "options button", content->getMoreOptionsButton(), "button | 更多选项 | focusable, expandable, expanded | -" },
-        { "caption", content->getOptionsCaptionLabel(), "label | 安装目录 | focusable | 安装目录" },
-        { "directory", &chooser, "group | 安装目录 | focusable | -" },
-        { "directory field", fieldOf (chooser), "combo box | " + directory + " | focusable, expandable, collapsed | " + directory },
-        { "browse button", browseButtonOf (chooser), "button | 浏览 | focusable | -" },
-        { "autostart", content->getAutostartToggle(), "tick box | 开机自动启动 | focusable, checkable, checked | -" },
-    });
+    check ("welcome, options open",
+           {
+               { "options button", content->getMoreOptionsButton(), "button | 更多选项 | focusable, expandable, expanded | -" },
+               { "caption", content->getOptionsCaptionLabel(), "label | 安装目录 | focusable | 安装目录" },
+               { "directory", &chooser, "group | 安装目录 | focusable | -" },
+               { "directory field", fieldOf (chooser), "combo box | " + directory + " | focusable, expandable, collapsed | " + directory },
+               { "browse button", browseButtonOf (chooser), "button | 浏览 | focusable | -" },
+               { "autostart", content->getAutostartToggle(), "tick box | 开机自动启动 | focusable, checkable, checked | -" },
+           });
     EXPECT_EQ (browseButtonOf (chooser)->getAccessibilityHandler()->getHelp(), text (L"选择目录"));
     EXPECT_EQ (fieldOf (chooser)->getAccessibilityHandler()->getHelp(), text (L"安装目录"));
     content->getAutostartToggle()->setToggleState (false, juce::dontSendNotification);
@@ -598,9 +613,9 @@ TEST_F (MainContent, EveryControlTellsAScreenReaderItsRoleNameStateAndValue)
     content->showExtractProgress (45, 100);
     runMessages (50);
     check ("installing", {
-        { "progress bar", content->getProgressBar(), "progress bar | 安装进度 | focusable | 45%" },
-        { "status", content->getStatusLabel(), "label | 正在解压（45%） | focusable | 正在解压（45%）" },
-    });
+                             { "progress bar", content->getProgressBar(), "progress bar | 安装进度 | focusable | 45%" },
+                             { "status", content->getStatusLabel(), "label | 正在解压（45%） | focusable | 正在解压（45%）" },
+                         });
 
     content->showFinishedView();
     content->showSuccessMessage();
@@ -613,9 +628,9 @@ TEST_F (MainContent, EveryControlTellsAScreenReaderItsRoleNameStateAndValue)
     EXPECT_EQ (frameworkAnnouncements().strings.getLast(), text (L"复制文件失败，请重启后尝试。"));
     EXPECT_EQ (lowPriorityAnnouncements, 0) << "results are announced at once, over what is being said";
     check ("error", {
-        { "exit button", content->getExitButton(), "button | 退出 | focusable | -" },
-        { "status", content->getStatusLabel(), "label | 复制文件失败，请重启后尝试。 | focusable | 复制文件失败，请重启后尝试。" },
-    });
+                        { "exit button", content->getExitButton(), "button | 退出 | focusable | -" },
+                        { "status", content->getStatusLabel(), "label | 复制文件失败，请重启后尝试。 | focusable | 复制文件失败，请重启后尝试。" },
+                    });
 }
 
 TEST_F (MainContent, TheDirectoryListAndTheFolderBrowserShowTheWindowsLookAndLanguage)
@@ -660,8 +675,7 @@ TEST_F (MainContent, TheDirectoryListAndTheFolderBrowserShowTheWindowsLookAndLan
     // dialog: the interface's words and the window's colours.
     juce::FileBrowserComponent browser (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
                                         juce::File (juce::String (toUtf8 (scratch.path()).c_str())), nullptr, nullptr);
-    juce::FileChooserDialogBox box (TRANS ("Choose a new directory"), {}, browser, false,
-                                    browser.findColour (juce::AlertWindow::backgroundColourId));
+    juce::FileChooserDialogBox box (TRANS ("Choose a new directory"), {}, browser, false, browser.findColour (juce::AlertWindow::backgroundColourId));
     EXPECT_EQ (box.getName(), text (L"选择目录"));
     std::vector<juce::String> words;
     std::function<void (juce::Component&)> collect = [&] (juce::Component& parent) {

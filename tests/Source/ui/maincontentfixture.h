@@ -9,8 +9,8 @@
 #include "testsupport.h"
 #include "twstring.h"
 
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <memory>
 
