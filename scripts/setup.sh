@@ -24,8 +24,8 @@ packages=(
   googletest libgtest-dev libsqlite3-dev sqlite3
   wine wine64 xvfb xauth openbox xsettingsd xdotool imagemagick x11-utils
   fonts-wqy-microhei fontconfig python3-fonttools
-  # the check of every shell script (scripts/test.sh)
-  shellcheck
+  # the checks of every shell script and of the C++ files' formatting (scripts/test.sh)
+  shellcheck clang-format
   # payload packing and the extraction speed reference; the artwork script
   7zip python3 python3-pil fonts-dejavu-core
   # the extraction fuzz target: clang with libFuzzer and the sanitizer runtimes

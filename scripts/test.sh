@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
-# Runs every test of both builds: shellcheck over the shell scripts, the native Linux tests, the
-# tests of the program's threads under ThreadSanitizer, the Windows build's tests under Wine, a
-# release packed and installed with both builds, and the extraction fuzz target for a bounded time
-# (TW_FUZZ_SECONDS processor-seconds, default 180). Sets up the machine and builds first (both
+# Runs every test of both builds: shellcheck over the shell scripts, clang-format's check of every
+# C++ file, the native Linux tests, the tests of the program's threads under ThreadSanitizer, the
+# Windows build's tests under Wine, a release packed and installed with both builds, and the
+# extraction fuzz target for a bounded time (TW_FUZZ_SECONDS processor-seconds, default 180). Sets up the machine and builds first (both
 # idempotent).
 #
 # Two lanes share the machine. The walks (the tests that drive windows) run in this one, one build's
 # after the other's: the Linux build, its tests, then the Windows tests, then the release's installs.
 # A second lane works beside them in the background: it builds the Windows tree (the Windows tests
 # wait for it) and the ThreadSanitizer and fuzzing trees at the lowest priority, runs the
-# ThreadSanitizer tests, the fuzzing and shellcheck, and packs the release (at the lowest priority
+# ThreadSanitizer tests, the fuzzing, shellcheck and the formatting check, and packs the release (at the lowest priority
 # again). Its output is in build/test-lane/lane.log, shown at the end.
 # shellcheck disable=SC2317 # the second lane's steps are functions run through step and background
 set -uo pipefail
@@ -130,6 +130,46 @@ check_shell_scripts() {
   fi
 }
 
+# Every C++ file git tracks (.cpp, .h) under clang-format 14 with the checkout's .clang-format,
+# changing nothing: the files it would change are listed (its findings kept in
+# build/clang-format.log) and fail the run. Another major version formats differently: it fails too.
+check_cpp_format() {
+  local files differing format_status formatter=${CLANG_FORMAT:-clang-format}
+  local log=$root/build/clang-format.log out=$lane/clang-format.summary
+  echo "== clang-format ($SECONDS s)"
+  if git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    mapfile -d '' -t files < <(git -C "$root" ls-files -z -- '*.cpp' '*.h')
+  else
+    mapfile -d '' -t files < <(cd "$root" && find . \( -path ./build -o -path ./.cache -o -path ./Testing -o -path ./.git \) -prune \
+      -o -type f \( -name '*.cpp' -o -name '*.h' \) -printf '%P\0')
+  fi
+  if ! command -v "$formatter" >/dev/null; then
+    echo "clang-format: FAILED, not installed" >"$out"
+    return 1
+  elif ! "$formatter" --version | grep -qE 'version 14\.'; then
+    echo "clang-format: FAILED, version 14 wanted, found: $("$formatter" --version)" >"$out"
+    return 1
+  elif [ "${#files[@]}" -eq 0 ]; then
+    echo "clang-format: FAILED, no C++ files found" >"$out"
+    return 1
+  fi
+  (cd "$root" && "$formatter" --style=file --dry-run --Werror "${files[@]}") >"$log" 2>&1
+  format_status=$?
+  mapfile -t differing < <(sed -nE 's/^([^:]+):[0-9]+:[0-9]+: error: code should be clang-formatted.*/\1/p' "$log" | sort -u)
+  if [ "$format_status" -eq 0 ] && [ "${#differing[@]}" -eq 0 ]; then
+    echo "clang-format: ${#files[@]} files, all formatted" >"$out"
+    return 0
+  fi
+  if [ "${#differing[@]}" -gt 0 ]; then
+    printf 'not formatted: %s\n' "${differing[@]}"
+    echo "clang-format: FAILED, ${#differing[@]} of ${#files[@]} files differ (build/clang-format.log)" >"$out"
+  else
+    cat "$log"
+    echo "clang-format: FAILED, exit status $format_status (build/clang-format.log)" >"$out"
+  fi
+  return 1
+}
+
 # The extraction fuzz target for a bounded time (clang, libFuzzer, its own build tree): the
 # processor-seconds shared by one worker per processor.
 fuzz() {
@@ -167,6 +207,7 @@ second_lane() {
   fi
   [ "$(cat "$lane/build-fuzz.status")" = 0 ] && step fuzz fuzz
   step shellcheck check_shell_scripts
+  step clang-format check_cpp_format
   step release-pack pack_release
   echo "== second lane done ($SECONDS s)"
 }
@@ -205,7 +246,7 @@ grep -v -E '^\[[0-9]+/[0-9]+\] ' "$lane/lane.log"
 for name in build-windows build-tsan build-fuzz; do
   [ "$(cat "$lane/$name.status" 2>/dev/null)" = 0 ] || { summary+=("${name#build-}: the build FAILED"); status=1; }
 done
-for name in shellcheck linux tsan windows fuzz; do collect "$name"; done
+for name in shellcheck clang-format linux tsan windows fuzz; do collect "$name"; done
 
 # The release's installs, once it is packed.
 echo "== installing the release ($SECONDS s)"
