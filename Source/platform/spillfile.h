@@ -10,8 +10,8 @@
 // is made; Windows: a fresh hidden name, deleted when closed), written in order and then read back,
 // or read in place through a read-only mapping whose pages may be given back with
 // releaseFileBackedPages.
-// Nothing of it is left once the object goes, whatever happens to the process meanwhile on Linux,
-// and on Windows unless the process is killed.
+// Nothing of it is left once the object goes or the process ends, however it ends (on Windows the
+// system deletes it as it closes the process's handles).
 class SpillFile
 {
 public:
