@@ -1,5 +1,5 @@
 # shellcheck shell=bash
-# An update killed at exact points (installer_bulky ends itself at step TW_KILL_AT_STEP), for the
+# An update killed at exact points (installer_killpoints ends itself at step TW_KILL_AT_STEP), for the
 # end-to-end scripts (sourced by lib.sh): the earlier and the new installation, the killed runs,
 # and the runs after them that must restore the earlier one and complete the new.
 #

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The points at which the kill loop (killloop.sh) ends an update, as steps of its deployment
-(installer_bulky ends itself at step TW_KILL_AT_STEP), from the payload's counts.
+(installer_killpoints ends itself at step TW_KILL_AT_STEP), from the payload's counts.
 
 Usage: killpoints.py <files> <replaced> <created>
   files     F, every file of the payload (F = R + C)
