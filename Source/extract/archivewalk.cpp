@@ -33,7 +33,8 @@ std::wstring nameToWide (const std::vector<UInt16>& name)
 } // namespace
 
 ArchiveWalk::ArchiveWalk (CSzArEx& db, MemorySeekInStream& stream, ILookInStream* reader, ISzAllocPtr allocator, IOutputer& outputer)
-    : db_ (db), stream_ (stream), reader_ (reader), allocator_ (allocator), outputer_ (outputer), lastEntryOfBlock_ (db.db.NumFolders, 0)
+    : db_ (db), stream_ (stream), reader_ (reader), allocator_ (allocator), outputer_ (outputer), spillFolder_ (outputer.spillFolder()),
+      lastEntryOfBlock_ (db.db.NumFolders, 0)
 {
     for (UInt32 i = 0; i < db_.NumFiles; ++i)
         if (db_.FileToFolder[i] != kNoBlock)
@@ -152,17 +153,13 @@ bool ArchiveWalk::_startBlock (UInt32 folder)
     if (! SolidBlockDecoder::supports (db_, folder, stream_.size))
         return true;    // the SDK decodes it in SzArEx_Extract
     _dropCachedBlock(); // of no further use
+    // A block decoded ahead has the whole budget since the one before it ended.
     if (upcoming_ && upcomingFolder_ == folder)
-    {
         pipelined_ = std::move (upcoming_);
-        pipelined_->grow();
-    }
     else
-    {
-        upcoming_.reset();
         pipelined_ = std::make_unique<SolidBlockDecoder> (db_, folder, stream_.data, 0, stream_.fileBacked, SolidBlockDecoder::kWindowBudget, 0,
-                                                          outputer_.spillFolder());
-    }
+                                                          spillFolder_);
+    upcoming_.reset();
     pipelinedFolder_ = folder;
     verified_ = false;
     proven_ = false;
@@ -179,7 +176,7 @@ void ArchiveWalk::_decodeAhead (UInt32 folder)
         || ! SolidBlockDecoder::supports (db_, folder, stream_.size))
         return;
     upcoming_ = std::make_unique<SolidBlockDecoder> (db_, folder, stream_.data, 0, stream_.fileBacked, SolidBlockDecoder::kWindowBudget,
-                                                     std::max<size_t> (1, pipelined_->windowMemory()), outputer_.spillFolder());
+                                                     std::max<size_t> (1, pipelined_->windowMemory()), spillFolder_);
     upcomingFolder_ = folder;
 }
 
@@ -196,9 +193,8 @@ bool ArchiveWalk::_proveBlockSound()
     const size_t rest = pipelined_->size() - static_cast<size_t> (heldFrom_);
     // On the disk the memory stays the decoder's windows whatever the block's size; the folder
     // then needs room for the rest of the block twice over, for a while.
-    const std::wstring folder = outputer_.spillFolder();
-    if (rest > 0 && ! folder.empty() && outputer_.canHold (rest))
-        spill_ = SpillFile::create (folder);
+    if (rest > 0 && ! spillFolder_.empty() && outputer_.canHold (rest))
+        spill_ = SpillFile::create (spillFolder_);
     if (! spill_ && ! held_.reserve (rest))
         return false;
     for (size_t gathered = 0; gathered < rest;)

@@ -53,6 +53,7 @@ private:
     ILookInStream* const reader_;
     ISzAllocPtr const allocator_;
     IOutputer& outputer_;
+    const std::wstring spillFolder_; // the outputer's, where a block's bytes may wait on the disk
     std::vector<UInt32> lastEntryOfBlock_;
 
     // The whole-block cache of SzArEx_Extract, freed on every way out.

@@ -244,19 +244,16 @@ void SolidBlockDecoder::_work()
             const std::lock_guard<std::mutex> lock (mutex_);
             Progress& progress = progress_[index];
             const size_t size = pieces_[index].end - pieces_[index].begin;
+            progress.done = true;
+            progress.result = result;
+            if (result == SZ_OK)
+                progress.decoded = size;
+            else
+                stopTaking_ = true;
             // Whole in its window, the caller still before it, and a piece waiting for a window.
             spill = result == SZ_OK && ! spillFolder_.empty() && ! abandoned_ && front_ < index && size <= windowSize_ && freeWindows_.empty()
                     && nextPiece_ < pieces_.size();
             progress.spilling = spill;
-            if (! spill)
-            {
-                progress.done = true;
-                progress.result = result;
-                if (result == SZ_OK)
-                    progress.decoded = size;
-                else
-                    stopTaking_ = true;
-            }
         }
         if (spill)
             _spillPiece (index, memory);
@@ -269,15 +266,11 @@ void SolidBlockDecoder::_work()
 // be made or written, the piece keeps its window as it would without one.
 void SolidBlockDecoder::_spillPiece (size_t index, const uint8_t* window)
 {
-    const size_t size = pieces_[index].end - pieces_[index].begin;
     std::unique_ptr<SpillFile> file = SpillFile::create (spillFolder_);
-    const bool written = file && file->append (window, size);
+    const bool written = file && file->append (window, pieces_[index].end - pieces_[index].begin);
     const std::lock_guard<std::mutex> lock (mutex_);
     Progress& progress = progress_[index];
     progress.spilling = false;
-    progress.done = true;
-    progress.result = SZ_OK;
-    progress.decoded = size;
     if (! written)
         return;
     progress.spill = std::move (file);

@@ -1,5 +1,6 @@
 #include "spillfile.h"
 
+#include "descriptorio_linux.h"
 #include "twstring.h"
 
 #include <atomic>
@@ -51,20 +52,10 @@ SpillFile::~SpillFile()
 
 bool SpillFile::append (const void* data, size_t size)
 {
-    if (mapped_ != nullptr)
+    // Only appended to, and read with pread: the file's own offset is its end.
+    if (mapped_ != nullptr || ! writeAll (native_->descriptor, data, size))
         return false;
-    const auto* bytes = static_cast<const uint8_t*> (data);
-    while (size > 0)
-    {
-        const ssize_t written = pwrite (native_->descriptor, bytes, size, static_cast<off_t> (size_));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes += written;
-        size -= static_cast<size_t> (written);
-        size_ += static_cast<size_t> (written);
-    }
+    size_ += size;
     return true;
 }
 
